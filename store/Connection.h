@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+struct sqlite3;
+
+namespace store {
+
+// The database connection (ADOConnection1): one SQLCipher handle on an existing file. It never
+// creates the file, sets a busy timeout so that readers and the writer wait for each other, and
+// registers the SQL functions the queries use: day(x), month(x) of a date-time value (null for
+// null) and contains_ci(text, part), a case-insensitive substring test for every alphabet.
+class Connection : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kBusyTimeoutMs = 5000;
+
+    explicit Connection(const QString& componentName, QObject* parent = nullptr);
+    ~Connection() override;
+
+    // Opens fileName (resolved against the working directory) with the key. Fails with a
+    // message naming the problem: missing file, wrong password or not a database, ... The key
+    // is never part of a message.
+    void Open(const QString& fileName, const QString& password);
+    void Close();
+    bool Connected() const { return m_db != nullptr; }
+    QString fileName() const { return m_fileName; }
+
+    sqlite3* handle() const; // throws when not connected
+
+    // One self-committing statement with positional (?) parameters; returns the changed rows.
+    int execute(const QString& sql, const QVariantList& parameters = {});
+    qint64 lastInsertRowId() const;
+
+    // Re-encrypts the open file with another key.
+    void rekey(const QString& newPassword);
+
+private:
+    [[noreturn]] void fail(const QString& message) const;
+
+    sqlite3* m_db = nullptr;
+    QString m_fileName;
+};
+
+} // namespace store

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "DataChange.h"
+#include "Field.h"
+#include "FieldDef.h"
+
+#include <QList>
+#include <QObject>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace store {
+
+class Connection;
+
+// A table or a query read whole into memory (a static client-side cursor). Its objectName is the
+// component name that prefixes every error it raises ("tbldanni: ...").
+//
+// At most one row is pending (new or edited, not yet saved). To settle it is to save it if it
+// holds changes and to drop it otherwise; the data set settles before a move, Append, Refresh and
+// a filter change that takes effect. A refused save throws and leaves the row pending, unchanged.
+class DataSet : public QObject {
+    Q_OBJECT
+
+public:
+    using Row = std::vector<QVariant>; // one value per field, stored fields then calculated ones
+    using CalcFieldsHandler = std::function<void(DataSet* dataSet)>;
+
+    DataSet(const QString& componentName, Connection* connection, const QList<FieldDef>& fields,
+            QObject* parent = nullptr);
+    ~DataSet() override;
+
+    Connection* connection() const { return m_connection; }
+
+    // Open reads every row, makes the first one current and computes the calculated fields.
+    void Open();
+    void Close(); // drops a pending row without saving it
+    bool Active() const { return m_active; }
+    void setActive(bool active);
+    DataSetState State() const { return m_state; }
+
+    void First();
+    void Next();
+    void Prior();
+    void Last();
+    bool Eof() const { return m_eof; }
+    bool Bof() const { return m_bof; }
+    bool IsEmpty() const;
+    // Saved rows shown through the filter; a pending new row is not counted.
+    int RecordCount() const;
+
+    const QList<Field*>& Fields() const { return m_fields; }
+    Field* FindField(const QString& name) const;
+    Field* FieldByName(const QString& name) const; // throws "<name>: Field 'x' not found"
+
+    void Edit();
+    void Append();
+    void Post(); // saves the pending row (whether or not it holds changes)
+    void Cancel();
+    void settle();
+    void Delete();
+    void Refresh();
+    bool Modified() const { return m_modified; }
+
+    QString Filter() const { return m_filter; }
+    void setFilter(const QString& filter);
+    bool Filtered() const { return m_filtered; }
+    void setFiltered(bool filtered);
+
+    void setOnCalcFields(CalcFieldsHandler handler) { m_onCalcFields = std::move(handler); }
+
+    // The first visible row whose keyField equals keyValue, read at resultField; null if none.
+    QVariant Lookup(const QString& keyField, const QVariant& keyValue,
+                    const QString& resultField) const;
+
+    // For views. Visible rows are the saved rows through the filter, plus a pending new row at
+    // the end while one exists.
+    int visibleRowCount() const;
+    int currentVisibleRow() const; // -1 when there is no row
+    bool isPendingNewRow(int visibleRow) const;
+    QVariant valueAt(int visibleRow, int fieldIndex) const; // the pending values for the current row
+    QString displayTextAt(int visibleRow, int fieldIndex) const;
+    void moveTo(int visibleRow); // settles a pending row first, like every move
+
+    // Used by Field.
+    QVariant currentValue(int fieldIndex) const;
+    void writeValue(int fieldIndex, const QVariant& value);
+
+signals:
+    void dataEvent(store::DataChange change, store::Field* field);
+    void stateChanged(store::DataSetState state);
+
+protected:
+    // Reads every row of the source, in the order the engine delivers them.
+    virtual std::vector<Row> readRows() = 0;
+    // Saving to the file; the default refuses (a read-only data set).
+    virtual void insertRow(Row& row);
+    virtual void updateRow(const Row& original, const Row& changed);
+    virtual void deleteRow(const Row& original);
+
+    [[noreturn]] void fail(const QString& message) const;
+    int storedFieldCount() const { return m_storedFieldCount; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+    Connection* m_connection;
+    QList<Field*> m_fields;
+    int m_storedFieldCount = 0;
+    CalcFieldsHandler m_onCalcFields;
+    QString m_filter;
+    bool m_filtered = false;
+    bool m_active = false;
+    bool m_modified = false;
+    bool m_eof = true;
+    bool m_bof = true;
+    DataSetState m_state = DataSetState::Inactive;
+};
+
+} // namespace store

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "DataChange.h"
+
+#include <QObject>
+#include <QPointer>
+
+namespace store {
+
+class DataSet;
+class Field;
+
+// Links views (grids, bound controls, lookup columns) to a data set and relays its notices.
+class DataSource : public QObject {
+    Q_OBJECT
+
+public:
+    explicit DataSource(const QString& componentName, QObject* parent = nullptr);
+
+    DataSet* dataSet() const { return m_dataSet; }
+    void setDataSet(DataSet* dataSet);
+
+signals:
+    // OnDataChange: field is the changed field for FieldChanged, null otherwise.
+    void DataChange(store::Field* field);
+    // The same notice with its kind, for views that update only what changed.
+    void dataEvent(store::DataChange change, store::Field* field);
+    void StateChange(store::DataSetState state);
+
+private:
+    QPointer<DataSet> m_dataSet;
+};
+
+} // namespace store

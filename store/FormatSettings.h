@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace store {
+
+// The program-wide date and time formats (Qt patterns) used to show date-time values through
+// their fields. They start from the system locale's short formats; Trelvo sets its own.
+class FormatSettings {
+public:
+    static QString shortDateFormat();
+    static QString longDateFormat();
+    static QString longTimeFormat();
+
+    static void setShortDateFormat(const QString& pattern);
+    static void setLongDateFormat(const QString& pattern);
+    // Back to the system's formats, e.g. after the user changed the regional settings.
+    static void resetToSystem();
+};
+
+} // namespace store

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "FieldDef.h"
+
+#include <QList>
+#include <QString>
+
+// The two tables of 4rd.mdb and the data sets' field lists.
+namespace store::schema {
+
+inline constexpr char kDatabaseFileName[] = "4rd.mdb";
+inline constexpr char kContactsTable[] = "danni";
+inline constexpr char kLoansTable[] = "zaemi";
+inline constexpr int kTrelvoFullNameSize = 120;
+inline constexpr int kVantikFullNameSize = 250;
+
+QList<FieldDef> contactColumns(); // every column of danni, in declaration order
+QList<FieldDef> loanColumns();    // every column of zaemi; date_back shows as "dd.MM.yyyy"
+FieldDef fullNameField(int size); // the calculated "fullnames"
+// Vantik's reduced contacts field list: id, the names, rd, timer1..4, ts1..4 and fullnames(250).
+QList<FieldDef> vantikContactFields();
+
+// Creates a new encrypted file with both tables in WAL journal mode; refuses an existing file.
+void createDatabase(const QString& fileName, const QString& password);
+
+} // namespace store::schema

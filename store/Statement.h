@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace store {
+
+// One prepared statement (RAII). Errors throw store::Error with the given component's prefix.
+class Statement {
+public:
+    Statement(sqlite3* db, const QString& sql, const QString& componentName);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    void bind(int position, const QVariant& value); // 1-based
+    void bind(const QString& name, const QVariant& value); // ":name"
+    bool step(); // true while a row is available
+    int columnCount() const;
+    QString columnName(int column) const;
+    QVariant column(int column) const; // invalid QVariant for null
+    sqlite3_stmt* handle() const { return m_stmt; }
+
+private:
+    [[noreturn]] void fail() const;
+
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+    QString m_componentName;
+};
+
+} // namespace store

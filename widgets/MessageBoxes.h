@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace widgets {
+
+// Every message box of both programs goes through this interface, so that tests can replace it
+// (setInstance) and read what would have been shown.
+class MessageBoxes {
+public:
+    virtual ~MessageBoxes() = default;
+
+    // The program's error box: stop icon, one OK button, the application title as caption; the
+    // text gets a "." when its last character sorts after ".".
+    virtual void showError(QWidget* parent, const QString& message) = 0;
+    // Before the message loop runs: "Application Error", stop icon, the kind of error, the program
+    // module, then the message.
+    virtual void showStartupError(const QString& errorKind, const QString& message) = 0;
+    // "Confirm", question icon, Yes and No, Yes default, Escape answers No, centred on the screen.
+    // True only for Yes.
+    virtual bool confirm(QWidget* parent, const QString& question) = 0;
+    // A beep, then a plain box with the text, one OK button, no icon, centred on the screen,
+    // captioned with the application title. Returns when the user has closed it.
+    virtual void alert(const QString& text) = 0;
+
+    static MessageBoxes& instance();
+    // Replaces the boxes (a test's fake); nullptr puts the real ones back.
+    static void setInstance(MessageBoxes* boxes);
+};
+
+// The error box's text: the message with "." added when its last character sorts after ".".
+QString errorBoxText(const QString& message);
+
+} // namespace widgets

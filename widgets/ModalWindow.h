@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+
+class QWidget;
+
+namespace widgets {
+
+// A secondary window: created by its command, stored in its unit variable, shown modally over the
+// main window and destroyed when the modal loop ends, also when showing it fails.
+template <typename Window>
+int showModalWindow(Window*& unitVariable, QWidget* mainWindow)
+{
+    auto window = std::make_unique<Window>(mainWindow);
+    unitVariable = window.get();
+    struct ClearOnExit {
+        Window*& variable;
+        ~ClearOnExit() { variable = nullptr; }
+    } clear{unitVariable};
+    return window->exec();
+}
+
+} // namespace widgets
