@@ -1,0 +1,43 @@
+#pragma once
+
+#include "MessageBoxes.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Records every box that would have been shown and answers confirmations as the test says.
+// Installed for its lifetime.
+class FakeMessageBoxes : public widgets::MessageBoxes {
+public:
+    FakeMessageBoxes() { widgets::MessageBoxes::setInstance(this); }
+    ~FakeMessageBoxes() override { widgets::MessageBoxes::setInstance(nullptr); }
+
+    void showError(QWidget*, const QString& message) override
+    {
+        errors << widgets::errorBoxText(message);
+    }
+    void showStartupError(const QString& errorKind, const QString& message) override
+    {
+        startupErrors << errorKind + QLatin1Char('|') + message;
+    }
+    bool confirm(QWidget*, const QString& question) override
+    {
+        questions << question;
+        return confirmAnswer;
+    }
+    void alert(const QString& text) override
+    {
+        alerts << text;
+        if (onAlert)
+            onAlert(text);
+    }
+
+    QStringList errors;
+    QStringList startupErrors;
+    QStringList questions;
+    QStringList alerts;
+    bool confirmAnswer = false;
+    std::function<void(const QString&)> onAlert; // runs while the "box" is open
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDir>
+#include <QString>
+#include <QTemporaryDir>
+#include <QVariantMap>
+
+// A fresh 4rd.mdb with the real schema and encryption in a temporary folder, which becomes the
+// working directory for the fixture's lifetime (the previous one comes back afterwards). The
+// password is set through the DatabasePassword environment variable, so no keyring is asked.
+class TestDatabase {
+public:
+    static constexpr char kPassword[] = "test-password";
+
+    TestDatabase();
+    ~TestDatabase();
+
+    QString folder() const { return m_dir.path(); }
+    QString filePath() const;
+
+    // Rows written straight to the file through a connection of its own; returns the new key.
+    // Keys of the map are column names; date-times are doubles (day counts).
+    qint64 addContact(const QVariantMap& columns);
+    qint64 addLoan(const QVariantMap& columns);
+    int count(const QString& table) const;
+    // One value read back from the file.
+    QVariant value(const QString& table, const QString& column, qint64 key) const;
+    // Runs one statement on the file through a connection of its own.
+    void execute(const QString& sql, const QVariantList& parameters = {}) const;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_previousFolder;
+    QByteArray m_previousPassword;
+    bool m_hadPassword = false;
+};
