@@ -1,0 +1,8 @@
+#include "UAbout.h"
+
+TfmAbout* fmAbout = nullptr;
+
+TfmAbout::TfmAbout(QWidget* parent)
+    : QDialog(parent)
+{
+}

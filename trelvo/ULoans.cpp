@@ -1,0 +1,8 @@
+#include "ULoans.h"
+
+TfmLoans* fmLoans = nullptr;
+
+TfmLoans::TfmLoans(QWidget* parent)
+    : QDialog(parent)
+{
+}

@@ -1,0 +1,8 @@
+#include "UNewPerson.h"
+
+TfmNewPerson* fmNewPerson = nullptr;
+
+TfmNewPerson::TfmNewPerson(QWidget* parent)
+    : QDialog(parent)
+{
+}

@@ -1,0 +1,8 @@
+#include "Ufilters.h"
+
+TfmFilters* fmFilters = nullptr;
+
+TfmFilters::TfmFilters(QWidget* parent)
+    : QDialog(parent)
+{
+}
