@@ -15,9 +15,7 @@ void reportHandlerError(QObject* context, const std::exception& error) noexcept;
 
 // Runs one event handler: an exception ends it and shows the error box; none crosses the event
 // loop.
-template <typename Handler>
-void runHandler(QObject* context, Handler&& handler) noexcept
-{
+template <typename Handler> void runHandler(QObject* context, Handler&& handler) noexcept {
     try {
         std::forward<Handler>(handler)();
     } catch (const std::exception& error) {
@@ -31,8 +29,7 @@ void runHandler(QObject* context, Handler&& handler) noexcept
 // fewer arguments than the signal carries.
 template <typename Sender, typename Signal, typename Receiver, typename Method>
 QMetaObject::Connection connectHandler(Sender* sender, Signal signal, Receiver* receiver,
-                                       Method method)
-{
+                                       Method method) {
     return QObject::connect(
         sender, signal, receiver,
         [receiver, method](auto&&... args)

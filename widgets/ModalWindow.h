@@ -8,9 +8,7 @@ namespace widgets {
 
 // A secondary window: created by its command, stored in its unit variable, shown modally over the
 // main window and destroyed when the modal loop ends, also when showing it fails.
-template <typename Window>
-int showModalWindow(Window*& unitVariable, QWidget* mainWindow)
-{
+template <typename Window> int showModalWindow(Window*& unitVariable, QWidget* mainWindow) {
     auto window = std::make_unique<Window>(mainWindow);
     unitVariable = window.get();
     struct ClearOnExit {
