@@ -25,11 +25,17 @@ public:
     // message naming the problem: missing file, wrong password or not a database, ... The key
     // is never part of a message.
     void Open(const QString& fileName, const QString& password);
+    // Makes a new file (refusing an existing one) and keeps it open; only the database tool and
+    // the tests create files.
+    void Create(const QString& fileName, const QString& password);
     void Close();
     bool Connected() const { return m_db != nullptr; }
     QString fileName() const { return m_fileName; }
 
     sqlite3* handle() const; // throws when not connected
+
+    // How long a statement waits for another connection's lock before it fails.
+    void setBusyTimeout(int milliseconds);
 
     // One self-committing statement with positional (?) parameters; returns the changed rows.
     int execute(const QString& sql, const QVariantList& parameters = {});
@@ -39,10 +45,13 @@ public:
     void rekey(const QString& newPassword);
 
 private:
+    void openHandle(const QString& fileName, const QString& password, int flags);
+    [[noreturn]] void failOpen(const QString& reason);
     [[noreturn]] void fail(const QString& message) const;
 
     sqlite3* m_db = nullptr;
     QString m_fileName;
+    int m_busyTimeoutMs = kBusyTimeoutMs;
 };
 
 } // namespace store

@@ -34,6 +34,8 @@ public:
     ~DataSet() override;
 
     Connection* connection() const { return m_connection; }
+    // False for read-only data sets (queries): their rows cannot be edited, appended or deleted.
+    virtual bool canModify() const { return true; }
 
     // Open reads every row, makes the first one current and computes the calculated fields.
     void Open();
@@ -81,13 +83,15 @@ public:
     int visibleRowCount() const;
     int currentVisibleRow() const; // -1 when there is no row
     bool isPendingNewRow(int visibleRow) const;
-    QVariant valueAt(int visibleRow, int fieldIndex) const; // the pending values for the current row
+    QVariant valueAt(int visibleRow,
+                     int fieldIndex) const; // the pending values for the current row
     QString displayTextAt(int visibleRow, int fieldIndex) const;
     void moveTo(int visibleRow); // settles a pending row first, like every move
 
     // Used by Field.
     QVariant currentValue(int fieldIndex) const;
     void writeValue(int fieldIndex, const QVariant& value);
+    bool isCalculating() const;
 
 signals:
     void dataEvent(store::DataChange change, store::Field* field);
@@ -105,6 +109,15 @@ protected:
     int storedFieldCount() const { return m_storedFieldCount; }
 
 private:
+    void requireActive() const;
+    void requireModifiable() const;
+    void setState(DataSetState state);
+    void calculate(Row& row);
+    void applyFilter();
+    void placeCursor(int visibleRow);
+    void clearPending();
+    int keyFieldIndex() const;
+
     struct Impl;
     std::unique_ptr<Impl> m_impl;
     Connection* m_connection;

@@ -40,6 +40,8 @@ public:
     // What a bound control shows when not editing (date-times: display rules of FormatSettings
     // or DisplayFormat; null shows as the empty text).
     QString DisplayText() const;
+    // The display text of any value of this field (views show rows other than the current one).
+    QString displayTextOf(const QVariant& value) const;
 
     // Writing puts the current row into edit (or begins a new row on a data set without rows).
     // A stored text longer than Size() is refused with an Error naming the field; a calculated
@@ -52,6 +54,9 @@ public:
     void Clear();
 
 private:
+    QVariant checked(const QVariant& value) const;
+    [[noreturn]] void fail(const QString& message) const;
+
     DataSet* m_dataSet;
     int m_index;
     FieldDef m_def;

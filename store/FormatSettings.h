@@ -14,6 +14,7 @@ public:
 
     static void setShortDateFormat(const QString& pattern);
     static void setLongDateFormat(const QString& pattern);
+    static void setLongTimeFormat(const QString& pattern);
     // Back to the system's formats, e.g. after the user changed the regional settings.
     static void resetToSystem();
 };

@@ -20,6 +20,8 @@ public:
     void setSQL(const QString& sql); // closes the query and clears its parameters
     void setParameter(const QString& name, const QVariant& value);
 
+    bool canModify() const override { return false; }
+
 protected:
     std::vector<Row> readRows() override;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FieldDef.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -16,12 +18,14 @@ public:
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
-    void bind(int position, const QVariant& value); // 1-based
+    void bind(int position, const QVariant& value);        // 1-based
     void bind(const QString& name, const QVariant& value); // ":name"
-    bool step(); // true while a row is available
+    bool step();                                           // true while a row is available
     int columnCount() const;
     QString columnName(int column) const;
     QVariant column(int column) const; // invalid QVariant for null
+    // The value converted for a field of that type: int, double or QString.
+    QVariant column(int column, FieldType type) const;
     sqlite3_stmt* handle() const { return m_stmt; }
 
 private:

@@ -5,6 +5,12 @@
 #include <QTemporaryDir>
 #include <QVariantMap>
 
+#include <memory>
+
+namespace store {
+class Connection;
+}
+
 // A fresh 4rd.mdb with the real schema and encryption in a temporary folder, which becomes the
 // working directory for the fixture's lifetime (the previous one comes back afterwards). The
 // password is set through the DatabasePassword environment variable, so no keyring is asked.
@@ -28,8 +34,14 @@ public:
     // Runs one statement on the file through a connection of its own.
     void execute(const QString& sql, const QVariantList& parameters = {}) const;
 
+    // The fixture's own connection to the file, opened at first use.
+    store::Connection& connection() const;
+
 private:
+    qint64 insert(const QString& table, const QVariantMap& columns);
+
     QTemporaryDir m_dir;
+    mutable std::unique_ptr<store::Connection> m_connection;
     QString m_previousFolder;
     QByteArray m_previousPassword;
     bool m_hadPassword = false;

@@ -1,0 +1,121 @@
+#include "Connection.h"
+
+#include "Error.h"
+#include "SqlFunctions.h"
+#include "Statement.h"
+
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+namespace store {
+
+Connection::Connection(const QString& componentName, QObject* parent)
+    : QObject(parent) {
+    setObjectName(componentName);
+}
+
+Connection::~Connection() {
+    Close();
+}
+
+void Connection::Open(const QString& fileName, const QString& password) {
+    Close();
+    const QString path = QFileInfo(fileName).absoluteFilePath();
+    if (!QFileInfo::exists(path))
+        fail(QStringLiteral("Cannot open '%1': the file does not exist").arg(path));
+    openHandle(path, password, SQLITE_OPEN_READWRITE);
+}
+
+void Connection::Create(const QString& fileName, const QString& password) {
+    Close();
+    const QString path = QFileInfo(fileName).absoluteFilePath();
+    if (QFileInfo::exists(path))
+        fail(QStringLiteral("Cannot create '%1': the file already exists").arg(path));
+    openHandle(path, password, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
+void Connection::openHandle(const QString& path, const QString& password, int flags) {
+    m_fileName = path;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
+    if (rc != SQLITE_OK)
+        failOpen(m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
+                      : QString::fromUtf8(sqlite3_errstr(rc)));
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
+
+    const QByteArray key = password.toUtf8();
+    if (sqlite3_key(m_db, key.constData(), int(key.size())) != SQLITE_OK)
+        failOpen(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    try {
+        Statement version(m_db, QStringLiteral("PRAGMA cipher_version"), objectName());
+        if (!version.step())
+            failOpen(QStringLiteral("this build is not linked with SQLCipher"));
+    } catch (const Error&) {
+        failOpen(QStringLiteral("this build is not linked with SQLCipher"));
+    }
+    // Reading the schema checks the key at once instead of at the first table.
+    sqlite3_stmt* check = nullptr;
+    int checked =
+        sqlite3_prepare_v2(m_db, "SELECT count(*) FROM sqlite_master", -1, &check, nullptr);
+    if (checked == SQLITE_OK)
+        checked = sqlite3_step(check) == SQLITE_ROW ? SQLITE_OK : sqlite3_errcode(m_db);
+    sqlite3_finalize(check);
+    if ((checked & 0xff) == SQLITE_NOTADB)
+        failOpen(QStringLiteral("wrong password, or not a database file"));
+    if (checked != SQLITE_OK)
+        failOpen(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    if (sqlfunctions::registerAll(m_db) != SQLITE_OK)
+        failOpen(QString::fromUtf8(sqlite3_errmsg(m_db)));
+}
+
+void Connection::failOpen(const QString& reason) {
+    const QString path = m_fileName;
+    Close();
+    fail(QStringLiteral("Cannot open '%1': %2").arg(path, reason));
+}
+
+void Connection::Close() {
+    if (!m_db)
+        return;
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
+
+sqlite3* Connection::handle() const {
+    if (!m_db)
+        fail(QStringLiteral("The connection is not open"));
+    return m_db;
+}
+
+void Connection::setBusyTimeout(int milliseconds) {
+    m_busyTimeoutMs = milliseconds;
+    if (m_db)
+        sqlite3_busy_timeout(m_db, milliseconds);
+}
+
+int Connection::execute(const QString& sql, const QVariantList& parameters) {
+    Statement statement(handle(), sql, objectName());
+    for (int i = 0; i < parameters.size(); ++i)
+        statement.bind(i + 1, parameters.at(i));
+    while (statement.step()) {
+    }
+    return sqlite3_changes(m_db);
+}
+
+qint64 Connection::lastInsertRowId() const {
+    return sqlite3_last_insert_rowid(handle());
+}
+
+void Connection::rekey(const QString& newPassword) {
+    const QByteArray key = newPassword.toUtf8();
+    if (sqlite3_rekey(handle(), key.constData(), int(key.size())) != SQLITE_OK)
+        fail(QStringLiteral("Cannot change the password of '%1': %2")
+                 .arg(m_fileName, QString::fromUtf8(sqlite3_errmsg(m_db))));
+}
+
+void Connection::fail(const QString& message) const {
+    throw Error(objectName(), message);
+}
+
+} // namespace store

@@ -1,0 +1,536 @@
+#include "DataSet.h"
+
+#include "Error.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+namespace store {
+
+namespace {
+
+bool isIntegerType(FieldType type) {
+    return type == FieldType::AutoInc || type == FieldType::Integer || type == FieldType::SmallInt;
+}
+
+} // namespace
+
+struct DataSet::Impl {
+    std::vector<Row> rows;
+    std::vector<int> visible; // indices into rows, in order, through the filter
+    int current = -1;         // index into visible; visible.size() while a new row is pending
+    int beforeInsert = -1;
+    Row buffer;   // the pending row
+    Row original; // the pending row as it was read (edit only)
+    Row* calculating = nullptr;
+    QHash<QString, int> fieldIndex;
+
+    // The parsed filter: rows whose field `conditionField` equals `conditionValue`.
+    int conditionField = -1;
+    qint64 conditionValue = 0;
+
+    // Lookup indices by key field: value -> first visible position; rebuilt after any change.
+    mutable QHash<int, QHash<qint64, int>> lookupIndex;
+
+    bool hasCurrentRow() const { return current >= 0 && current < int(visible.size()); }
+    Row& currentRow() { return rows[size_t(visible[size_t(current)])]; }
+};
+
+DataSet::DataSet(const QString& componentName, Connection* connection,
+                 const QList<FieldDef>& fields, QObject* parent)
+    : QObject(parent)
+    , m_impl(std::make_unique<Impl>())
+    , m_connection(connection) {
+    setObjectName(componentName);
+    QList<FieldDef> ordered;
+    for (const FieldDef& def : fields) {
+        if (def.kind == FieldKind::Data)
+            ordered << def;
+    }
+    m_storedFieldCount = int(ordered.size());
+    for (const FieldDef& def : fields) {
+        if (def.kind == FieldKind::Calculated)
+            ordered << def;
+    }
+    for (int i = 0; i < ordered.size(); ++i) {
+        m_fields << new Field(this, i, ordered.at(i));
+        m_impl->fieldIndex.insert(ordered.at(i).name, i);
+    }
+}
+
+DataSet::~DataSet() = default;
+
+void DataSet::Open() {
+    if (m_active)
+        return;
+    std::vector<Row> rows = readRows();
+    for (Row& row : rows)
+        calculate(row);
+    m_impl->rows = std::move(rows);
+    m_active = true;
+    applyFilter();
+    m_impl->current = m_impl->visible.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_impl->visible.empty();
+    setState(DataSetState::Browse);
+    emit dataEvent(DataChange::DataSetChanged, nullptr);
+}
+
+void DataSet::Close() {
+    if (!m_active)
+        return;
+    clearPending();
+    m_impl->rows = {};
+    m_impl->visible = {};
+    m_impl->lookupIndex.clear();
+    m_impl->current = -1;
+    m_active = false;
+    m_bof = m_eof = true;
+    setState(DataSetState::Inactive);
+    emit dataEvent(DataChange::DataSetChanged, nullptr);
+}
+
+void DataSet::setActive(bool active) {
+    if (active)
+        Open();
+    else
+        Close();
+}
+
+void DataSet::First() {
+    requireActive();
+    settle();
+    m_bof = true;
+    m_eof = m_impl->visible.empty();
+    placeCursor(m_impl->visible.empty() ? -1 : 0);
+}
+
+void DataSet::Next() {
+    requireActive();
+    settle();
+    if (m_impl->current + 1 >= int(m_impl->visible.size())) {
+        m_eof = true;
+        return;
+    }
+    m_bof = m_eof = false;
+    placeCursor(m_impl->current + 1);
+}
+
+void DataSet::Prior() {
+    requireActive();
+    settle();
+    if (m_impl->current <= 0) {
+        m_bof = true;
+        return;
+    }
+    m_bof = m_eof = false;
+    placeCursor(m_impl->current - 1);
+}
+
+void DataSet::Last() {
+    requireActive();
+    settle();
+    m_eof = true;
+    m_bof = m_impl->visible.empty();
+    placeCursor(int(m_impl->visible.size()) - 1);
+}
+
+bool DataSet::IsEmpty() const {
+    return !m_active || (m_impl->visible.empty() && m_state != DataSetState::Insert);
+}
+
+int DataSet::RecordCount() const {
+    return m_active ? int(m_impl->visible.size()) : 0;
+}
+
+Field* DataSet::FindField(const QString& name) const {
+    const auto found = m_impl->fieldIndex.constFind(name);
+    if (found != m_impl->fieldIndex.constEnd())
+        return m_fields.at(*found);
+    for (Field* field : m_fields) {
+        if (field->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return field;
+    }
+    return nullptr;
+}
+
+Field* DataSet::FieldByName(const QString& name) const {
+    Field* field = FindField(name);
+    if (!field)
+        fail(QStringLiteral("Field '%1' not found").arg(name));
+    return field;
+}
+
+void DataSet::Edit() {
+    requireActive();
+    if (m_state != DataSetState::Browse)
+        return;
+    requireModifiable();
+    if (m_impl->visible.empty()) {
+        Append();
+        return;
+    }
+    m_impl->buffer = m_impl->currentRow();
+    m_impl->original = m_impl->buffer;
+    m_modified = false;
+    setState(DataSetState::Edit);
+}
+
+void DataSet::Append() {
+    requireActive();
+    requireModifiable();
+    settle();
+    m_impl->beforeInsert = m_impl->current;
+    m_impl->buffer.assign(size_t(m_fields.size()), QVariant());
+    m_impl->original.clear();
+    calculate(m_impl->buffer);
+    m_impl->current = int(m_impl->visible.size());
+    m_modified = false;
+    m_bof = false;
+    m_eof = true;
+    setState(DataSetState::Insert);
+    emit dataEvent(DataChange::DataSetChanged, nullptr);
+}
+
+void DataSet::Post() {
+    requireActive();
+    if (m_state == DataSetState::Insert) {
+        Row row = m_impl->buffer;
+        insertRow(row);
+        calculate(row);
+        m_impl->rows.push_back(std::move(row));
+        m_impl->visible.push_back(int(m_impl->rows.size()) - 1);
+        m_impl->current = int(m_impl->visible.size()) - 1;
+    } else if (m_state == DataSetState::Edit) {
+        updateRow(m_impl->original, m_impl->buffer);
+        m_impl->currentRow() = m_impl->buffer;
+    } else {
+        return;
+    }
+    clearPending();
+    m_impl->lookupIndex.clear();
+    m_bof = m_eof = false;
+    setState(DataSetState::Browse);
+    emit dataEvent(DataChange::DataSetChanged, nullptr);
+}
+
+void DataSet::Cancel() {
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+        return;
+    if (m_state == DataSetState::Insert) {
+        const int last = int(m_impl->visible.size()) - 1;
+        m_impl->current = std::clamp(m_impl->beforeInsert, std::min(0, last), last);
+        m_eof = m_impl->visible.empty();
+        m_bof = m_impl->visible.empty();
+    }
+    clearPending();
+    setState(DataSetState::Browse);
+    emit dataEvent(DataChange::DataSetChanged, nullptr);
+}
+
+void DataSet::settle() {
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+        return;
+    if (m_modified)
+        Post();
+    else
+        Cancel();
+}
+
+void DataSet::Delete() {
+    requireActive();
+    if (m_state == DataSetState::Insert) {
+        Cancel();
+        return;
+    }
+    if (m_impl->visible.empty())
+        fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    requireModifiable();
+    const int rowIndex = m_impl->visible[size_t(m_impl->current)];
+    deleteRow(m_impl->rows[size_t(rowIndex)]);
+    m_impl->rows.erase(m_impl->rows.begin() + rowIndex);
+    m_impl->visible.erase(m_impl->visible.begin() + m_impl->current);
+    for (int& index : m_impl->visible) {
+        if (index > rowIndex)
+            --index;
+    }
+    m_impl->current = std::min(m_impl->current, int(m_impl->visible.size()) - 1);
+    m_impl->lookupIndex.clear();
+    clearPending();
+    m_eof = m_impl->visible.empty();
+    m_bof = m_impl->visible.empty();
+    setState(DataSetState::Browse);
+    emit dataEvent(DataChange::DataSetChanged, nullptr);
+}
+
+void DataSet::Refresh() {
+    requireActive();
+    settle();
+    const int key = keyFieldIndex();
+    const QVariant currentKey =
+        (key >= 0 && m_impl->hasCurrentRow()) ? m_impl->currentRow()[size_t(key)] : QVariant();
+    const int position = m_impl->current;
+    std::vector<Row> rows = readRows();
+    for (Row& row : rows)
+        calculate(row);
+    m_impl->rows = std::move(rows);
+    applyFilter();
+    const int count = int(m_impl->visible.size());
+    m_impl->current = std::min(position, count - 1);
+    if (m_impl->current < 0 && count > 0)
+        m_impl->current = 0;
+    if (currentKey.isValid()) {
+        for (int i = 0; i < count; ++i) {
+            if (m_impl->rows[size_t(m_impl->visible[size_t(i)])][size_t(key)] == currentKey) {
+                m_impl->current = i;
+                break;
+            }
+        }
+    }
+    m_bof = m_eof = count == 0;
+    emit dataEvent(DataChange::DataSetChanged, nullptr);
+}
+
+void DataSet::setFilter(const QString& filter) {
+    if (filter == m_filter)
+        return;
+    int conditionField = -1;
+    qint64 conditionValue = 0;
+    if (!filter.trimmed().isEmpty()) {
+        static const QRegularExpression syntax(
+            QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*=\\s*([+-]?[0-9]+)\\s*$"));
+        const QRegularExpressionMatch match = syntax.match(filter);
+        const Field* field = match.hasMatch() ? FindField(match.captured(1)) : nullptr;
+        bool valid = field && isIntegerType(field->DataType());
+        if (valid)
+            conditionValue = match.captured(2).toLongLong(&valid);
+        if (!valid)
+            fail(QStringLiteral("Cannot filter on '%1': a filter reads <integer field>=<whole "
+                                "number>, such as client_ID=5")
+                     .arg(filter));
+        conditionField = field->index();
+    }
+    const bool effective = m_active && m_filtered;
+    if (effective)
+        settle();
+    m_filter = filter;
+    m_impl->conditionField = conditionField;
+    m_impl->conditionValue = conditionValue;
+    if (!effective)
+        return;
+    applyFilter();
+    First();
+    emit dataEvent(DataChange::DataSetChanged, nullptr);
+}
+
+void DataSet::setFiltered(bool filtered) {
+    if (filtered == m_filtered)
+        return;
+    if (m_active)
+        settle();
+    m_filtered = filtered;
+    if (!m_active)
+        return;
+    applyFilter();
+    First();
+    emit dataEvent(DataChange::DataSetChanged, nullptr);
+}
+
+QVariant DataSet::Lookup(const QString& keyField, const QVariant& keyValue,
+                         const QString& resultField) const {
+    const Field* key = FieldByName(keyField);
+    const Field* result = FieldByName(resultField);
+    if (!m_active || keyValue.isNull())
+        return {};
+    const size_t keyIndex = size_t(key->index());
+    const size_t resultIndex = size_t(result->index());
+    if (!isIntegerType(key->DataType())) {
+        for (int rowIndex : m_impl->visible) {
+            const Row& row = m_impl->rows[size_t(rowIndex)];
+            if (row[keyIndex] == keyValue)
+                return row[resultIndex];
+        }
+        return {};
+    }
+    bool isNumber = false;
+    const qint64 wanted = keyValue.toLongLong(&isNumber);
+    if (!isNumber)
+        return {};
+    auto index = m_impl->lookupIndex.find(key->index());
+    if (index == m_impl->lookupIndex.end()) {
+        QHash<qint64, int> built;
+        built.reserve(qsizetype(m_impl->visible.size()));
+        for (int position = 0; position < int(m_impl->visible.size()); ++position) {
+            const QVariant& value =
+                m_impl->rows[size_t(m_impl->visible[size_t(position)])][keyIndex];
+            if (!value.isNull())
+                built.insert(value.toLongLong(), position); // keeps the first
+        }
+        index = m_impl->lookupIndex.insert(key->index(), built);
+    }
+    const auto found = index->constFind(wanted);
+    if (found == index->constEnd())
+        return {};
+    return m_impl->rows[size_t(m_impl->visible[size_t(*found)])][resultIndex];
+}
+
+int DataSet::visibleRowCount() const {
+    if (!m_active)
+        return 0;
+    return int(m_impl->visible.size()) + (m_state == DataSetState::Insert ? 1 : 0);
+}
+
+int DataSet::currentVisibleRow() const {
+    return m_active ? m_impl->current : -1;
+}
+
+bool DataSet::isPendingNewRow(int visibleRow) const {
+    return m_state == DataSetState::Insert && visibleRow == int(m_impl->visible.size());
+}
+
+QVariant DataSet::valueAt(int visibleRow, int fieldIndex) const {
+    if (!m_active || fieldIndex < 0 || fieldIndex >= m_fields.size())
+        return {};
+    const bool pending = m_state == DataSetState::Insert || m_state == DataSetState::Edit;
+    if (pending && visibleRow == m_impl->current)
+        return m_impl->buffer[size_t(fieldIndex)];
+    if (visibleRow < 0 || visibleRow >= int(m_impl->visible.size()))
+        return {};
+    return m_impl->rows[size_t(m_impl->visible[size_t(visibleRow)])][size_t(fieldIndex)];
+}
+
+QString DataSet::displayTextAt(int visibleRow, int fieldIndex) const {
+    if (fieldIndex < 0 || fieldIndex >= m_fields.size())
+        return {};
+    return m_fields.at(fieldIndex)->displayTextOf(valueAt(visibleRow, fieldIndex));
+}
+
+void DataSet::moveTo(int visibleRow) {
+    requireActive();
+    if (visibleRow == m_impl->current || visibleRow < 0 ||
+        visibleRow >= int(m_impl->visible.size()))
+        return;
+    settle();
+    m_bof = m_eof = false;
+    placeCursor(visibleRow);
+}
+
+QVariant DataSet::currentValue(int fieldIndex) const {
+    if (m_impl->calculating)
+        return (*m_impl->calculating)[size_t(fieldIndex)];
+    requireActive();
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
+        return m_impl->buffer[size_t(fieldIndex)];
+    if (!m_impl->hasCurrentRow())
+        return {};
+    return m_impl->rows[size_t(m_impl->visible[size_t(m_impl->current)])][size_t(fieldIndex)];
+}
+
+void DataSet::writeValue(int fieldIndex, const QVariant& value) {
+    Field* field = m_fields.at(fieldIndex);
+    if (m_impl->calculating) {
+        if (!field->isCalculated())
+            fail(QStringLiteral("Field '%1' cannot be modified").arg(field->FieldName()));
+        (*m_impl->calculating)[size_t(fieldIndex)] = value;
+        return;
+    }
+    requireActive();
+    if (field->ReadOnly())
+        fail(QStringLiteral("Field '%1' cannot be modified").arg(field->FieldName()));
+    if (m_state == DataSetState::Browse)
+        Edit();
+    m_impl->buffer[size_t(fieldIndex)] = value;
+    m_modified = true;
+    calculate(m_impl->buffer);
+    emit dataEvent(DataChange::FieldChanged, field);
+}
+
+bool DataSet::isCalculating() const {
+    return m_impl->calculating != nullptr;
+}
+
+void DataSet::insertRow(Row&) {
+    fail(QStringLiteral("Cannot modify a read-only dataset"));
+}
+
+void DataSet::updateRow(const Row&, const Row&) {
+    fail(QStringLiteral("Cannot modify a read-only dataset"));
+}
+
+void DataSet::deleteRow(const Row&) {
+    fail(QStringLiteral("Cannot modify a read-only dataset"));
+}
+
+void DataSet::fail(const QString& message) const {
+    throw Error(objectName(), message);
+}
+
+void DataSet::requireActive() const {
+    if (!m_active)
+        fail(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+void DataSet::requireModifiable() const {
+    if (!canModify())
+        fail(QStringLiteral("Cannot modify a read-only dataset"));
+}
+
+void DataSet::setState(DataSetState state) {
+    if (state == m_state)
+        return;
+    m_state = state;
+    emit stateChanged(state);
+}
+
+void DataSet::calculate(Row& row) {
+    if (!m_onCalcFields || m_storedFieldCount == m_fields.size())
+        return;
+    for (size_t i = size_t(m_storedFieldCount); i < row.size(); ++i)
+        row[i] = QVariant();
+    m_impl->calculating = &row;
+    struct Reset {
+        Row*& slot;
+        ~Reset() { slot = nullptr; }
+    } reset{m_impl->calculating};
+    m_onCalcFields(this);
+}
+
+void DataSet::applyFilter() {
+    m_impl->lookupIndex.clear();
+    std::vector<int>& visible = m_impl->visible;
+    visible.clear();
+    const std::vector<Row>& rows = m_impl->rows;
+    const bool filtering = m_filtered && m_impl->conditionField >= 0;
+    visible.reserve(filtering ? 0 : rows.size());
+    const size_t field = size_t(m_impl->conditionField);
+    for (int i = 0; i < int(rows.size()); ++i) {
+        if (!filtering)
+            visible.push_back(i);
+        else if (const QVariant& value = rows[size_t(i)][field];
+                 !value.isNull() && value.toLongLong() == m_impl->conditionValue)
+            visible.push_back(i);
+    }
+}
+
+void DataSet::placeCursor(int visibleRow) {
+    if (visibleRow == m_impl->current)
+        return;
+    m_impl->current = visibleRow;
+    emit dataEvent(DataChange::RowMoved, nullptr);
+}
+
+void DataSet::clearPending() {
+    m_impl->buffer.clear();
+    m_impl->original.clear();
+    m_modified = false;
+}
+
+int DataSet::keyFieldIndex() const {
+    for (const Field* field : m_fields) {
+        if (field->DataType() == FieldType::AutoInc && !field->isCalculated())
+            return field->index();
+    }
+    return -1;
+}
+
+} // namespace store

@@ -1,0 +1,75 @@
+#include "Query.h"
+
+#include "Connection.h"
+#include "Statement.h"
+
+#include <sqlite3.h>
+
+namespace store {
+
+namespace {
+
+// ":name", "@name" and "$name" all name the parameter "name".
+QString parameterKey(QString name) {
+    if (name.startsWith(QLatin1Char(':')) || name.startsWith(QLatin1Char('@')) ||
+        name.startsWith(QLatin1Char('$')))
+        name.remove(0, 1);
+    return name;
+}
+
+} // namespace
+
+Query::Query(const QString& componentName, Connection* connection, const QList<FieldDef>& fields,
+             QObject* parent)
+    : DataSet(componentName, connection, fields, parent) {
+}
+
+void Query::setSQL(const QString& sql) {
+    Close();
+    m_sql = sql;
+    m_parameters.clear();
+}
+
+void Query::setParameter(const QString& name, const QVariant& value) {
+    m_parameters.insert(parameterKey(name), value);
+}
+
+std::vector<DataSet::Row> Query::readRows() {
+    Statement statement(connection()->handle(), m_sql, objectName());
+    const int parameterCount = sqlite3_bind_parameter_count(statement.handle());
+    for (int i = 1; i <= parameterCount; ++i) {
+        const QString name =
+            parameterKey(QString::fromUtf8(sqlite3_bind_parameter_name(statement.handle(), i)));
+        const auto value = m_parameters.constFind(name);
+        if (value == m_parameters.constEnd())
+            fail(QStringLiteral("Parameter '%1' has no value").arg(name));
+        statement.bind(i, *value);
+    }
+
+    std::vector<int> columnOf;
+    std::vector<FieldType> types;
+    for (int i = 0; i < storedFieldCount(); ++i) {
+        const QString& name = Fields().at(i)->FieldName();
+        int column = -1;
+        for (int c = 0; c < statement.columnCount() && column < 0; ++c) {
+            if (statement.columnName(c).compare(name, Qt::CaseInsensitive) == 0)
+                column = c;
+        }
+        if (column < 0)
+            fail(QStringLiteral("Field '%1' not found").arg(name));
+        columnOf.push_back(column);
+        types.push_back(Fields().at(i)->DataType());
+    }
+
+    const size_t width = size_t(Fields().size());
+    std::vector<Row> rows;
+    while (statement.step()) {
+        Row row(width);
+        for (size_t i = 0; i < columnOf.size(); ++i)
+            row[i] = statement.column(columnOf[i], types[i]);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+} // namespace store

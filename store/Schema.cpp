@@ -1,0 +1,117 @@
+#include "Schema.h"
+
+#include "Connection.h"
+#include "Error.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace store::schema {
+
+namespace {
+
+FieldDef text(const QString& name, int size) {
+    return {name, FieldType::Text, size};
+}
+
+FieldDef of(const QString& name, FieldType type) {
+    return {name, type};
+}
+
+QString columnType(const FieldDef& field) {
+    switch (field.type) {
+    case FieldType::AutoInc:
+        return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    case FieldType::Integer:
+    case FieldType::SmallInt:
+        return QStringLiteral("INTEGER");
+    case FieldType::DateTime:
+        return QStringLiteral("REAL");
+    case FieldType::Text:
+    case FieldType::Memo:
+        return QStringLiteral("TEXT");
+    }
+    return QStringLiteral("TEXT");
+}
+
+QString createTable(const QString& table, const QList<FieldDef>& columns) {
+    QStringList parts;
+    for (const FieldDef& column : columns)
+        parts << column.name + QLatin1Char(' ') + columnType(column);
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(table, parts.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
+QList<FieldDef> contactColumns() {
+    return {of(QStringLiteral("id"), FieldType::AutoInc),
+            text(QStringLiteral("ime"), 200),
+            text(QStringLiteral("prezime"), 200),
+            text(QStringLiteral("familia"), 200),
+            of(QStringLiteral("rd"), FieldType::DateTime),
+            of(QStringLiteral("other"), FieldType::Memo),
+            of(QStringLiteral("adres"), FieldType::Memo),
+            text(QStringLiteral("tel"), 50),
+            text(QStringLiteral("tel1"), 50),
+            text(QStringLiteral("tel2"), 50),
+            of(QStringLiteral("timer1"), FieldType::DateTime),
+            of(QStringLiteral("timer2"), FieldType::DateTime),
+            of(QStringLiteral("timer3"), FieldType::DateTime),
+            of(QStringLiteral("timer4"), FieldType::DateTime),
+            text(QStringLiteral("ts1"), 200),
+            text(QStringLiteral("ts2"), 200),
+            text(QStringLiteral("ts3"), 200),
+            text(QStringLiteral("ts4"), 200),
+            text(QStringLiteral("status"), 50)};
+}
+
+QList<FieldDef> loanColumns() {
+    FieldDef dateBack = of(QStringLiteral("date_back"), FieldType::DateTime);
+    dateBack.displayFormat = QStringLiteral("dd.MM.yyyy");
+    return {of(QStringLiteral("zaemi_ID"), FieldType::AutoInc), text(QStringLiteral("what"), 200),
+            of(QStringLiteral("date_zaem"), FieldType::DateTime), dateBack,
+            of(QStringLiteral("client_ID"), FieldType::Integer)};
+}
+
+FieldDef fullNameField(int size) {
+    return {QStringLiteral("fullnames"), FieldType::Text, size, FieldKind::Calculated};
+}
+
+QList<FieldDef> vantikContactFields() {
+    static const QStringList names = {
+        QStringLiteral("id"),      QStringLiteral("ime"),    QStringLiteral("prezime"),
+        QStringLiteral("familia"), QStringLiteral("rd"),     QStringLiteral("timer1"),
+        QStringLiteral("timer2"),  QStringLiteral("timer3"), QStringLiteral("timer4"),
+        QStringLiteral("ts1"),     QStringLiteral("ts2"),    QStringLiteral("ts3"),
+        QStringLiteral("ts4")};
+    const QList<FieldDef> all = contactColumns();
+    QList<FieldDef> fields;
+    for (const QString& name : names) {
+        for (const FieldDef& column : all) {
+            if (column.name == name)
+                fields << column;
+        }
+    }
+    fields << fullNameField(kVantikFullNameSize);
+    return fields;
+}
+
+void createDatabase(const QString& fileName, const QString& password) {
+    Connection connection(QStringLiteral("contactdb"));
+    connection.Create(fileName, password);
+    try {
+        connection.execute(QStringLiteral("PRAGMA journal_mode=WAL"));
+        connection.execute(createTable(QLatin1String(kContactsTable), contactColumns()));
+        connection.execute(createTable(QLatin1String(kLoansTable), loanColumns()));
+    } catch (const Error&) {
+        // A half-made file would be refused as "already exists" by the next attempt.
+        const QString path = connection.fileName();
+        connection.Close();
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(path + suffix);
+        throw;
+    }
+}
+
+} // namespace store::schema
