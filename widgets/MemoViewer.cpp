@@ -1,0 +1,87 @@
+#include "MemoViewer.h"
+
+#include <QAbstractItemView>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace widgets {
+namespace {
+
+constexpr QSize kMinimumPopupSize{250, 150};
+
+bool opensPopup(const QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick)
+        return static_cast<const QMouseEvent*>(event)->button() == Qt::LeftButton;
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    return key->key() == Qt::Key_F2 && key->modifiers() == Qt::NoModifier;
+}
+
+// Below the cell where it fits, otherwise above it, and never past the screen's sides.
+QPoint popupPosition(QWidget* view, const QRect& cellRect, const QSize& size) {
+    auto* area = qobject_cast<QAbstractItemView*>(view);
+    QWidget* viewport = area ? area->viewport() : view;
+    const QPoint below = viewport->mapToGlobal(cellRect.bottomLeft() + QPoint(0, 1));
+    const QScreen* screen = view->screen();
+    if (!screen)
+        return below;
+    const QRect available = screen->availableGeometry();
+    QPoint position = below;
+    if (position.y() + size.height() > available.y() + available.height())
+        position.setY(viewport->mapToGlobal(cellRect.topLeft()).y() - size.height());
+    const int rightmost = available.x() + available.width() - size.width();
+    position.setX(qBound(available.left(), position.x(), rightmost));
+    position.setY(qMax(available.top(), position.y()));
+    return position;
+}
+
+} // namespace
+
+MemoViewer::MemoViewer(QObject* parent)
+    : QStyledItemDelegate(parent) {
+}
+
+QString MemoViewer::displayText(const QVariant& value, const QLocale& locale) const {
+    QString line = QStyledItemDelegate::displayText(value, locale);
+    for (QChar& character : line)
+        if (character == u'\n' || character == u'\r' || character == QChar::LineSeparator)
+            character = u' ';
+    return line;
+}
+
+QWidget* MemoViewer::createEditor(QWidget*, const QStyleOptionViewItem&, const QModelIndex&) const {
+    return nullptr;
+}
+
+bool MemoViewer::editorEvent(QEvent* event, QAbstractItemModel* model,
+                             const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (!opensPopup(event) || !option.widget)
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    showPopup(const_cast<QWidget*>(option.widget), option.rect, index.data().toString());
+    return true;
+}
+
+QWidget* MemoViewer::showPopup(QWidget* view, const QRect& cellRect, const QString& memo) {
+    auto* popup = new QFrame(view, Qt::Popup);
+    popup->setObjectName(QString::fromLatin1(kPopupName));
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->setFrameShape(QFrame::Box);
+    auto* text = new QPlainTextEdit(memo, popup);
+    text->setReadOnly(true);
+    text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* layout = new QVBoxLayout(popup);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->addWidget(text);
+    const QSize size = kMinimumPopupSize.expandedTo(QSize(cellRect.width(), 0));
+    popup->setGeometry(QRect(popupPosition(view, cellRect, size), size));
+    popup->show();
+    text->setFocus();
+    return popup;
+}
+
+} // namespace widgets
