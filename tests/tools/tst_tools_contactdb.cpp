@@ -1,0 +1,671 @@
+// contactdb run as a user runs it: in a temporary folder, with the password in its environment
+// and no reachable keyring, so that no test touches a real user's file or keyring.
+
+#include "Connection.h"
+#include "DateTime.h"
+#include "Error.h"
+#include "Statement.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+#include <vector>
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kPassword[] = "tools-test-password";
+constexpr int kProcessTimeoutMs = 120000;
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+using Row = QVariantMap;
+
+bool isEmptyText(const QVariant& value) {
+    return value.isNull() || value.toString().isEmpty();
+}
+
+QDate dateOf(const QVariant& value) {
+    return store::datetime::calendarDate(value.toDouble());
+}
+
+// The column definitions of one table in the shell's .schema output, blanks simplified.
+QStringList createdColumns(const QString& schema, const QString& table) {
+    const QRegularExpression create(QStringLiteral("CREATE TABLE %1\\s*\\((.*?)\\);").arg(table),
+                                    QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = create.match(schema);
+    QStringList columns;
+    for (const QString& column : match.captured(1).split(',')) {
+        columns.append(column.simplified());
+    }
+    return columns;
+}
+
+bool sameDayOfYear(const QDate& a, const QDate& b) {
+    return a.month() == b.month() && a.day() == b.day();
+}
+
+} // namespace
+
+class tst_tools_contactdb : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void createMakesEmptyTablesInWalMode();
+    void createRefusesExistingFile_data();
+    void createRefusesExistingFile();
+    void sampleHasVariety();
+    void sampleIsReproducible();
+    void sampleTextsFitTheirColumns();
+    void shellReadsFileWithKey();
+    void shellCannotReadWithoutRightKey_data();
+    void shellCannotReadWithoutRightKey();
+    void fileHoldsNoReadableName();
+    void passwdRekeysAndNamesTheEnvironmentVariable();
+    void passwdOnTerminalDoesNotEcho_data();
+    void passwdOnTerminalDoesNotEcho();
+    void passwdRefuses_data();
+    void passwdRefuses();
+    void infoPrintsCountsAndIntegrity();
+    void infoListsRows();
+    void failures_data();
+    void failures();
+
+private:
+    Run contactdb(const QStringList& arguments, const QByteArray& input = {},
+                  const QString& password = QString::fromLatin1(kPassword),
+                  const QString& folder = {}) const;
+    QProcessEnvironment childEnvironment(const QString& password) const;
+    Run passwdOnTerminal(const QByteArray& firstEntry, const QByteArray& secondEntry) const;
+    Run sqlcipherShell(const QByteArray& script) const;
+    QString databasePath(const QString& folder = {}) const;
+    bool opens(const QString& password) const;
+    QList<Row> rows(const QString& table, const QString& folder = {}) const;
+    void createSample(int count, const QString& folder = {}) const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void tst_tools_contactdb::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("home")));
+}
+
+void tst_tools_contactdb::cleanup() {
+    m_dir.reset();
+}
+
+QProcessEnvironment tst_tools_contactdb::childEnvironment(const QString& password) const {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (password.isNull()) {
+        environment.remove(QStringLiteral("DatabasePassword"));
+    } else {
+        environment.insert(QStringLiteral("DatabasePassword"), password);
+    }
+    // No keyring, no settings and no display of the user who runs the tests can be reached.
+    const QString home = m_dir->filePath(QStringLiteral("home"));
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home);
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                       QStringLiteral("unix:path=") + m_dir->filePath(QStringLiteral("no-bus")));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    return environment;
+}
+
+Run tst_tools_contactdb::contactdb(const QStringList& arguments, const QByteArray& input,
+                                   const QString& password, const QString& folder) const {
+    QProcess process;
+    process.setProcessEnvironment(childEnvironment(password));
+    process.setWorkingDirectory(folder.isEmpty() ? m_dir->path() : folder);
+    process.start(QStringLiteral(CONTACTDB_PATH), arguments);
+    Run run;
+    if (!process.waitForStarted()) {
+        run.err = QStringLiteral("contactdb did not start: ") + process.errorString();
+        return run;
+    }
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(kProcessTimeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        run.err = QStringLiteral("contactdb did not finish");
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+namespace {
+
+// Reads from the terminal until `expected` has appeared in `screen`, the terminal closes or the
+// wait runs out; false unless it appeared.
+bool readUntil(int terminal, const QByteArray& expected, QByteArray* screen) {
+    constexpr int kWaitMs = 30000;
+    constexpr int kStepMs = 100;
+    for (int waited = 0; waited < kWaitMs; waited += kStepMs) {
+        if (!expected.isEmpty() && screen->contains(expected)) {
+            return true;
+        }
+        pollfd ready{terminal, POLLIN, 0};
+        if (poll(&ready, 1, kStepMs) <= 0) {
+            continue;
+        }
+        char buffer[4096];
+        const ssize_t got = read(terminal, buffer, sizeof buffer);
+        if (got <= 0) {
+            return expected.isEmpty();
+        }
+        screen->append(buffer, got);
+    }
+    return false;
+}
+
+} // namespace
+
+// contactdb passwd with a pseudo-terminal as its standard input and output; `out` is all that the
+// terminal showed.
+Run tst_tools_contactdb::passwdOnTerminal(const QByteArray& firstEntry,
+                                          const QByteArray& secondEntry) const {
+    QByteArrayList variables;
+    const QProcessEnvironment environment = childEnvironment(QString::fromLatin1(kPassword));
+    for (const QString& variable : environment.toStringList()) {
+        variables.append(variable.toLocal8Bit());
+    }
+    std::vector<char*> envp;
+    for (QByteArray& variable : variables) {
+        envp.push_back(variable.data());
+    }
+    envp.push_back(nullptr);
+    const QByteArray program = CONTACTDB_PATH;
+    const QByteArray folder = QFile::encodeName(m_dir->path());
+    char* argv[] = {const_cast<char*>("contactdb"), const_cast<char*>("passwd"), nullptr};
+
+    Run run;
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child < 0) {
+        run.err = QStringLiteral("forkpty failed");
+        return run;
+    }
+    if (child == 0) {
+        if (chdir(folder.constData()) == 0) {
+            execve(program.constData(), argv, envp.data());
+        }
+        _exit(127);
+    }
+    QByteArray screen;
+    bool dialogue = readUntil(terminal, "New password: ", &screen);
+    dialogue = dialogue && write(terminal, firstEntry.constData(), size_t(firstEntry.size())) > 0;
+    dialogue = dialogue && readUntil(terminal, "Repeat the new password: ", &screen);
+    dialogue = dialogue && write(terminal, secondEntry.constData(), size_t(secondEntry.size())) > 0;
+    readUntil(terminal, {}, &screen);
+    if (!dialogue) {
+        kill(child, SIGKILL);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(terminal);
+    run.exitCode = dialogue && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = QString::fromUtf8(screen);
+    return run;
+}
+
+Run tst_tools_contactdb::sqlcipherShell(const QByteArray& script) const {
+    Run run;
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlcipher"));
+    if (shell.isEmpty()) {
+        run.err = QStringLiteral("the sqlcipher shell is not installed (scripts/install-deps)");
+        return run;
+    }
+    QProcess process;
+    process.setWorkingDirectory(m_dir->path());
+    process.start(shell, {QStringLiteral("4rd.mdb")});
+    process.write(script);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(kProcessTimeoutMs)) {
+        run.err = QStringLiteral("the sqlcipher shell did not finish");
+        return run;
+    }
+    run.exitCode = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QString tst_tools_contactdb::databasePath(const QString& folder) const {
+    return QDir(folder.isEmpty() ? m_dir->path() : folder).filePath(QStringLiteral("4rd.mdb"));
+}
+
+bool tst_tools_contactdb::opens(const QString& password) const {
+    store::Connection connection(QStringLiteral("check"));
+    try {
+        connection.Open(databasePath(), password);
+    } catch (const store::Error&) {
+        return false;
+    }
+    return true;
+}
+
+QList<Row> tst_tools_contactdb::rows(const QString& table, const QString& folder) const {
+    store::Connection connection(QStringLiteral("check"));
+    connection.Open(databasePath(folder), QString::fromLatin1(kPassword));
+    store::Statement select(connection.handle(), QStringLiteral("SELECT * FROM ") + table, table);
+    QList<Row> result;
+    while (select.step()) {
+        Row row;
+        for (int i = 0; i < select.columnCount(); ++i) {
+            row.insert(select.columnName(i), select.column(i));
+        }
+        result.append(row);
+    }
+    return result;
+}
+
+void tst_tools_contactdb::createSample(int count, const QString& folder) const {
+    const Run run =
+        contactdb({QStringLiteral("create"), QStringLiteral("--sample"), QString::number(count)},
+                  {}, QString::fromLatin1(kPassword), folder);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+}
+
+void tst_tools_contactdb::createMakesEmptyTablesInWalMode() {
+    const Run run = contactdb({QStringLiteral("create")});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QVERIFY(QFile::exists(databasePath()));
+    QCOMPARE(rows(QStringLiteral("danni")).size(), 0);
+    QCOMPARE(rows(QStringLiteral("zaemi")).size(), 0);
+
+    store::Connection connection(QStringLiteral("check"));
+    connection.Open(databasePath(), QString::fromLatin1(kPassword));
+    store::Statement mode(connection.handle(), QStringLiteral("PRAGMA journal_mode"),
+                          QStringLiteral("check"));
+    QVERIFY(mode.step());
+    QCOMPARE(mode.column(0).toString(), QStringLiteral("wal"));
+}
+
+void tst_tools_contactdb::createRefusesExistingFile_data() {
+    QTest::addColumn<bool>("database");
+    QTest::newRow("another file of that name") << false;
+    QTest::newRow("a database made before") << true;
+}
+
+void tst_tools_contactdb::createRefusesExistingFile() {
+    QFETCH(bool, database);
+    if (database) {
+        createSample(5);
+    } else {
+        QFile file(databasePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("the user's own data");
+    }
+    QFile before(databasePath());
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    const QByteArray original = before.readAll();
+
+    for (const QStringList& arguments :
+         {QStringList{QStringLiteral("create")},
+          QStringList{QStringLiteral("create"), QStringLiteral("--sample"), QStringLiteral("3")}}) {
+        const Run run = contactdb(arguments);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("already exists")), qPrintable(run.err));
+    }
+    QFile after(databasePath());
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), original);
+}
+
+void tst_tools_contactdb::sampleHasVariety() {
+    constexpr int count = 300;
+    createSample(count);
+    const QDate today = QDate::currentDate();
+    const QList<Row> contacts = rows(QStringLiteral("danni"));
+    const QList<Row> loans = rows(QStringLiteral("zaemi"));
+    QCOMPARE(contacts.size(), count);
+    QVERIFY(loans.size() >= count / 2 && loans.size() <= 2 * count);
+
+    const QRegularExpression cyrillic(QStringLiteral("\\p{Cyrillic}"));
+    const QRegularExpression latin(QStringLiteral("^[A-Za-z]"));
+    QSet<qint64> ids;
+    QSet<int> dueBirthdays;
+    QSet<int> dueEvents;
+    int cyrillicNames = 0, latinNames = 0, emptyParts = 0, multiLineAddresses = 0;
+    int pastEvents = 0, futureEvents = 0, birthMonths = 0;
+    QSet<int> months;
+    for (const Row& contact : contacts) {
+        ids.insert(contact.value(QStringLiteral("id")).toLongLong());
+        const QString familia = contact.value(QStringLiteral("familia")).toString();
+        cyrillicNames += familia.contains(cyrillic) ? 1 : 0;
+        latinNames += familia.contains(latin) ? 1 : 0;
+        for (const char* part : {"ime", "prezime", "familia"}) {
+            emptyParts += isEmptyText(contact.value(QLatin1String(part))) ? 1 : 0;
+        }
+        multiLineAddresses += contact.value(QStringLiteral("adres")).toString().contains('\n');
+        const QVariant rd = contact.value(QStringLiteral("rd"));
+        if (!rd.isNull()) {
+            months.insert(dateOf(rd).month());
+            for (int day = 0; day < 3; ++day) {
+                if (sameDayOfYear(dateOf(rd), today.addDays(day)) && dateOf(rd) < today) {
+                    dueBirthdays.insert(day);
+                }
+            }
+        }
+        for (int slot = 1; slot <= 4; ++slot) {
+            const QVariant timer = contact.value(QStringLiteral("timer%1").arg(slot));
+            if (timer.isNull()) {
+                continue;
+            }
+            const QDate date = dateOf(timer);
+            pastEvents += date.year() < today.year() ? 1 : 0;
+            futureEvents += date.year() > today.year() ? 1 : 0;
+            const qint64 ahead = today.daysTo(date);
+            if (ahead >= 0 && ahead <= 2) {
+                dueEvents.insert(int(ahead));
+            }
+        }
+    }
+    birthMonths = int(months.size());
+    QVERIFY(cyrillicNames > 0);
+    QVERIFY(latinNames > 0);
+    QVERIFY(emptyParts > 0);
+    QVERIFY(multiLineAddresses > 0);
+    QCOMPARE(birthMonths, 12);
+    QCOMPARE(dueBirthdays, (QSet<int>{0, 1, 2}));
+    QCOMPARE(dueEvents, (QSet<int>{0, 1, 2}));
+    QVERIFY(pastEvents > 0);
+    QVERIFY(futureEvents > 0);
+
+    int withDueDate = 0, withoutDueDate = 0, orphans = 0;
+    for (const Row& loan : loans) {
+        const bool due = !loan.value(QStringLiteral("date_back")).isNull();
+        withDueDate += due ? 1 : 0;
+        withoutDueDate += due ? 0 : 1;
+        orphans += ids.contains(loan.value(QStringLiteral("client_ID")).toLongLong()) ? 0 : 1;
+    }
+    QVERIFY(withDueDate > 0);
+    QVERIFY(withoutDueDate > 0);
+    QVERIFY(orphans > 0);
+    QVERIFY(orphans < loans.size() / 10);
+}
+
+void tst_tools_contactdb::sampleIsReproducible() {
+    QTemporaryDir other;
+    QVERIFY(other.isValid());
+    createSample(60);
+    createSample(60, other.path());
+    // The dates follow today, so only the texts are compared.
+    const QStringList texts = {"ime",  "prezime", "familia", "other", "adres", "tel",
+                               "tel1", "tel2",    "ts1",     "ts2",   "ts3",   "ts4"};
+    const QList<Row> first = rows(QStringLiteral("danni"));
+    const QList<Row> second = rows(QStringLiteral("danni"), other.path());
+    QCOMPARE(second.size(), first.size());
+    for (int i = 0; i < first.size(); ++i) {
+        for (const QString& column : texts) {
+            QCOMPARE(second.at(i).value(column), first.at(i).value(column));
+        }
+    }
+    QCOMPARE(rows(QStringLiteral("zaemi"), other.path()).size(),
+             rows(QStringLiteral("zaemi")).size());
+}
+
+void tst_tools_contactdb::sampleTextsFitTheirColumns() {
+    createSample(500);
+    const QList<QPair<QString, int>> sizes = {
+        {"ime", 200}, {"prezime", 200}, {"familia", 200}, {"tel", 50},  {"tel1", 50},  {"tel2", 50},
+        {"ts1", 200}, {"ts2", 200},     {"ts3", 200},     {"ts4", 200}, {"status", 50}};
+    for (const Row& contact : rows(QStringLiteral("danni"))) {
+        for (const auto& [column, size] : sizes) {
+            QVERIFY2(contact.value(column).toString().size() <= size, qPrintable(column));
+        }
+    }
+    for (const Row& loan : rows(QStringLiteral("zaemi"))) {
+        QVERIFY(loan.value(QStringLiteral("what")).toString().size() <= 200);
+    }
+}
+
+void tst_tools_contactdb::shellReadsFileWithKey() {
+    createSample(10);
+    const Run run = sqlcipherShell(QByteArray("PRAGMA key = '") + kPassword +
+                                   "';\n.tables\n.schema\n"
+                                   "SELECT count(*) FROM danni;\n");
+    QVERIFY2(run.exitCode == 0 && run.err.isEmpty(), qPrintable(run.err));
+    QVERIFY2(run.out.contains(QRegularExpression(QStringLiteral("\\bdanni\\b.*\\bzaemi\\b"))),
+             qPrintable(run.out));
+    const QStringList danni = {"id INTEGER PRIMARY KEY AUTOINCREMENT",
+                               "ime TEXT",
+                               "prezime TEXT",
+                               "familia TEXT",
+                               "rd REAL",
+                               "other TEXT",
+                               "adres TEXT",
+                               "tel TEXT",
+                               "tel1 TEXT",
+                               "tel2 TEXT",
+                               "timer1 REAL",
+                               "timer2 REAL",
+                               "timer3 REAL",
+                               "timer4 REAL",
+                               "ts1 TEXT",
+                               "ts2 TEXT",
+                               "ts3 TEXT",
+                               "ts4 TEXT",
+                               "status TEXT"};
+    const QStringList zaemi = {"zaemi_ID INTEGER PRIMARY KEY AUTOINCREMENT", "what TEXT",
+                               "date_zaem REAL", "date_back REAL", "client_ID INTEGER"};
+    QCOMPARE(createdColumns(run.out, QStringLiteral("danni")), danni);
+    QCOMPARE(createdColumns(run.out, QStringLiteral("zaemi")), zaemi);
+    QVERIFY2(run.out.trimmed().endsWith(QStringLiteral("\n10")), qPrintable(run.out));
+}
+
+void tst_tools_contactdb::shellCannotReadWithoutRightKey_data() {
+    QTest::addColumn<QByteArray>("keyStatement");
+    QTest::newRow("no key") << QByteArray();
+    QTest::newRow("wrong key") << QByteArray("PRAGMA key = 'not-the-password';\n");
+    QTest::newRow("key of the default password") << QByteArray("PRAGMA key = '580946';\n");
+}
+
+void tst_tools_contactdb::shellCannotReadWithoutRightKey() {
+    QFETCH(QByteArray, keyStatement);
+    createSample(10);
+    const Run run = sqlcipherShell(keyStatement + ".tables\nSELECT ime FROM danni;\n");
+    QVERIFY2(run.exitCode != -1, qPrintable(run.err));
+    QVERIFY2(!run.out.contains(QStringLiteral("danni")), qPrintable(run.out));
+    QVERIFY2(run.err.contains(QStringLiteral("file is encrypted or is not a database")),
+             qPrintable(run.err));
+}
+
+void tst_tools_contactdb::fileHoldsNoReadableName() {
+    createSample(200);
+    QList<QByteArray> secrets = {"danni", "zaemi", "CREATE TABLE", "SQLite format 3"};
+    for (const Row& contact : rows(QStringLiteral("danni"))) {
+        for (const char* column : {"ime", "familia", "adres"}) {
+            const QByteArray text = contact.value(QLatin1String(column)).toString().toUtf8();
+            // Shorter byte strings could turn up in ciphertext by chance.
+            if (text.size() >= 6) {
+                secrets.append(text);
+            }
+        }
+    }
+    QVERIFY(secrets.size() > 100);
+
+    const QStringList files = QDir(m_dir->path()).entryList({QStringLiteral("4rd.mdb*")});
+    QVERIFY(files.contains(QStringLiteral("4rd.mdb")));
+    for (const QString& name : files) {
+        QFile file(m_dir->filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        for (const QByteArray& secret : secrets) {
+            QVERIFY2(!bytes.contains(secret), secret.constData());
+        }
+    }
+}
+
+void tst_tools_contactdb::passwdRekeysAndNamesTheEnvironmentVariable() {
+    createSample(20);
+    const QByteArray newPassword = "Нова парола 2";
+    const Run run = contactdb({QStringLiteral("passwd")}, newPassword + '\n' + newPassword + '\n');
+    // No keyring answers here: the file is re-keyed and the user is told what to set.
+    QVERIFY2(run.exitCode == 3, qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("DatabasePassword")), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("re-keyed")), qPrintable(run.err));
+    QVERIFY(!run.out.contains(QString::fromUtf8(newPassword)));
+    QVERIFY(!run.err.contains(QString::fromUtf8(newPassword)));
+
+    QVERIFY(!opens(QString::fromLatin1(kPassword)));
+    QVERIFY(opens(QString::fromUtf8(newPassword)));
+    const Run info = contactdb({QStringLiteral("info")}, {}, QString::fromUtf8(newPassword));
+    QVERIFY2(info.exitCode == 0, qPrintable(info.err));
+    QVERIFY2(info.out.contains(QStringLiteral("danni (contacts): 20 rows")), qPrintable(info.out));
+}
+
+void tst_tools_contactdb::passwdOnTerminalDoesNotEcho_data() {
+    QTest::addColumn<QByteArray>("secondEntry");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("passwordAfterwards");
+    // Exit code 3: re-keyed, but no keyring answers here.
+    QTest::newRow("entries match") << QByteArray("typed-secret\n") << 3 << "typed-secret";
+    QTest::newRow("entries differ") << QByteArray("typed-other\n") << 1 << kPassword;
+}
+
+void tst_tools_contactdb::passwdOnTerminalDoesNotEcho() {
+    QFETCH(QByteArray, secondEntry);
+    QFETCH(int, exitCode);
+    QFETCH(QString, passwordAfterwards);
+    createSample(5);
+    const Run run = passwdOnTerminal("typed-secret\n", secondEntry);
+    QVERIFY2(run.exitCode == exitCode, qPrintable(run.out));
+    QVERIFY2(!run.out.contains(QStringLiteral("typed-")), qPrintable(run.out));
+    QVERIFY(opens(passwordAfterwards));
+}
+
+void tst_tools_contactdb::passwdRefuses_data() {
+    QTest::addColumn<QString>("currentPassword");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("message");
+    const QString right = QString::fromLatin1(kPassword);
+    QTest::newRow("empty password") << right << QByteArray("\n\n") << "empty";
+    QTest::newRow("entries differ") << right << QByteArray("secret-one\nsecret-two\n") << "differ";
+    QTest::newRow("input ends") << right << QByteArray("secret-one\n") << "input ended";
+    QTest::newRow("no input") << right << QByteArray() << "input ended";
+    QTest::newRow("wrong current password")
+        << QStringLiteral("not-the-key-42") << QByteArray("secret-one\nsecret-one\n")
+        << "wrong password";
+}
+
+void tst_tools_contactdb::passwdRefuses() {
+    QFETCH(QString, currentPassword);
+    QFETCH(QByteArray, input);
+    QFETCH(QString, message);
+    createSample(5);
+    const Run run = contactdb({QStringLiteral("passwd")}, input, currentPassword);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QVERIFY(opens(QString::fromLatin1(kPassword)));
+    QVERIFY(!opens(QStringLiteral("secret-one")));
+}
+
+void tst_tools_contactdb::infoPrintsCountsAndIntegrity() {
+    createSample(40);
+    const Run run = contactdb({QStringLiteral("info")});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    const int loans = int(rows(QStringLiteral("zaemi")).size());
+    QVERIFY2(run.out.contains(QStringLiteral("danni (contacts): 40 rows\n")), qPrintable(run.out));
+    QVERIFY2(run.out.contains(QStringLiteral("zaemi (loans): %1 rows\n").arg(loans)),
+             qPrintable(run.out));
+    QVERIFY2(run.out.contains(QStringLiteral("integrity check: ok\n")), qPrintable(run.out));
+}
+
+void tst_tools_contactdb::infoListsRows() {
+    createSample(15);
+    const Run run = contactdb({QStringLiteral("info"), QStringLiteral("--list")});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    for (const Row& contact : rows(QStringLiteral("danni"))) {
+        const QString line = QStringLiteral("\n%1 | ").arg(contact.value("id").toLongLong());
+        QVERIFY2(run.out.contains(line + contact.value("ime").toString() + " | "),
+                 qPrintable(run.out));
+    }
+}
+
+void tst_tools_contactdb::failures_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("fileContent"); // empty: no file; "sample": a real one
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    const QString right = QString::fromLatin1(kPassword);
+    const QByteArray sample = "sample";
+    const QByteArray garbage = QByteArray(4096, 'x');
+
+    QTest::newRow("no command") << QStringList{} << QByteArray() << right << 2 << "Usage:";
+    QTest::newRow("unknown command")
+        << QStringList{"frobnicate"} << QByteArray() << right << 2 << "unknown command: frobnicate";
+    QTest::newRow("sample without number")
+        << QStringList{"create", "--sample"} << QByteArray() << right << 2 << "--sample";
+    QTest::newRow("negative sample")
+        << QStringList{"create", "--sample", "-3"} << QByteArray() << right << 2 << "-3";
+    QTest::newRow("sample not a number")
+        << QStringList{"create", "--sample=many"} << QByteArray() << right << 2 << "many";
+    QTest::newRow("unknown info option")
+        << QStringList{"info", "--all"} << sample << right << 2 << "--all";
+    QTest::newRow("passwd with argument")
+        << QStringList{"passwd", "secret"} << sample << right << 2 << "no arguments";
+    QTest::newRow("info without file")
+        << QStringList{"info"} << QByteArray() << right << 1 << "does not exist";
+    QTest::newRow("passwd without file")
+        << QStringList{"passwd"} << QByteArray() << right << 1 << "does not exist";
+    QTest::newRow("info with wrong password")
+        << QStringList{"info"} << sample << QStringLiteral("not-the-key-42") << 1
+        << "wrong password";
+    QTest::newRow("info on a file that is no database")
+        << QStringList{"info"} << garbage << right << 1 << "not a database";
+}
+
+void tst_tools_contactdb::failures() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, fileContent);
+    QFETCH(QString, password);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    if (fileContent == "sample") {
+        createSample(3);
+    } else if (!fileContent.isEmpty()) {
+        QFile file(databasePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(fileContent);
+    }
+    const Run run = contactdb(arguments, {}, password);
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2(run.err.startsWith(QStringLiteral("contactdb: ")), qPrintable(run.err));
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QVERIFY(!run.err.contains(password));
+    if (fileContent.isEmpty()) {
+        QVERIFY(!QFile::exists(databasePath()));
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_tools_contactdb)
+#include "tst_tools_contactdb.moc"

@@ -1,0 +1,172 @@
+#include "Commands.h"
+
+#include "Console.h"
+#include "ExitCode.h"
+#include "PasswordInput.h"
+#include "SampleData.h"
+
+#include "Connection.h"
+#include "DateTime.h"
+#include "FieldDef.h"
+#include "PasswordSetting.h"
+#include "Schema.h"
+#include "Statement.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <stdexcept>
+
+namespace contactdb {
+
+namespace {
+
+QString databaseFile() {
+    return QString::fromLatin1(store::schema::kDatabaseFileName);
+}
+
+QString databasePath() {
+    return QDir::current().absoluteFilePath(databaseFile());
+}
+
+void openDatabase(store::Connection& connection, const QString& password) {
+    connection.Open(databaseFile(), password);
+}
+
+void removeDatabaseFiles() {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        QFile::remove(databaseFile() + QLatin1String(suffix));
+    }
+}
+
+QVariant singleValue(store::Connection& connection, const QString& sql) {
+    store::Statement statement(connection.handle(), sql, connection.objectName());
+    return statement.step() ? statement.column(0) : QVariant();
+}
+
+QStringList integrityCheck(store::Connection& connection) {
+    store::Statement statement(connection.handle(), QStringLiteral("PRAGMA integrity_check"),
+                               connection.objectName());
+    QStringList lines;
+    while (statement.step()) {
+        lines.append(statement.column(0).toString());
+    }
+    return lines;
+}
+
+QString displayValue(const store::FieldDef& field, const QVariant& value) {
+    if (!value.isValid() || value.isNull()) {
+        return {};
+    }
+    if (field.type != store::FieldType::DateTime) {
+        return value.toString().replace('\n', QLatin1String(" / "));
+    }
+    const double days = value.toDouble();
+    const QString format = store::datetime::hasTimeOfDay(days) ? QStringLiteral("yyyy-MM-dd HH:mm")
+                                                               : QStringLiteral("yyyy-MM-dd");
+    return store::datetime::toLocalDateTime(days).toString(format);
+}
+
+void listTable(store::Connection& connection, const QString& table,
+               const QList<store::FieldDef>& columns) {
+    QStringList names;
+    for (const store::FieldDef& column : columns) {
+        names.append(column.name);
+    }
+    printOut(QStringLiteral("\n%1: %2\n").arg(table, names.join(QLatin1String(" | "))));
+    store::Statement select(connection.handle(),
+                            QStringLiteral("SELECT %1 FROM %2").arg(names.join(','), table), table);
+    while (select.step()) {
+        QStringList values;
+        for (int i = 0; i < columns.size(); ++i) {
+            values.append(displayValue(columns.at(i), select.column(i)));
+        }
+        printOut(values.join(QLatin1String(" | ")) + '\n');
+    }
+}
+
+} // namespace
+
+int createCommand(int sampleCount) {
+    if (QFileInfo::exists(databaseFile())) {
+        throw std::runtime_error(
+            (databasePath() + " already exists; it is left as it is").toStdString());
+    }
+    const QString password = store::PasswordSetting::databasePassword();
+    store::schema::createDatabase(databaseFile(), password);
+
+    SampleCounts counts;
+    try {
+        store::Connection connection(databaseFile());
+        openDatabase(connection, password);
+        counts = fillSample(connection, sampleCount, QDate::currentDate());
+    } catch (...) {
+        // A file we have just made and could not fill is of no use to anyone.
+        removeDatabaseFiles();
+        throw;
+    }
+    printOut(QStringLiteral("created %1 with %2 contacts and %3 loans\n")
+                 .arg(databasePath())
+                 .arg(counts.contacts)
+                 .arg(counts.loans));
+    return kExitOk;
+}
+
+int passwdCommand() {
+    store::Connection connection(databaseFile());
+    openDatabase(connection, store::PasswordSetting::databasePassword());
+    const QString newPassword = readNewPassword();
+    connection.rekey(newPassword);
+    connection.Close();
+    // Proves the new key before anyone relies on it.
+    openDatabase(connection, newPassword);
+    connection.Close();
+
+    QString reason;
+    if (!store::PasswordSetting::storeInKeyring(newPassword, &reason)) {
+        printErr(QStringLiteral("contactdb: %1 was re-keyed: it is now encrypted with the new "
+                                "password, but the keyring could not store the password (%2).\n"
+                                "Set the environment variable %3 to the new password for every "
+                                "program that opens the file.\n")
+                     .arg(databasePath(), reason, QLatin1String(store::PasswordSetting::kName)));
+        return kExitPasswordNotStored;
+    }
+    printOut(QStringLiteral("%1 is now encrypted with the new password; the keyring holds it.\n")
+                 .arg(databasePath()));
+    if (qEnvironmentVariableIsSet(store::PasswordSetting::kName)) {
+        printErr(QStringLiteral("contactdb: note: the environment variable %1 is set and wins "
+                                "over the keyring; set it to the new password or unset it.\n")
+                     .arg(QLatin1String(store::PasswordSetting::kName)));
+    }
+    return kExitOk;
+}
+
+int infoCommand(bool listRows) {
+    store::Connection connection(databaseFile());
+    openDatabase(connection, store::PasswordSetting::databasePassword());
+    const QString contacts = QString::fromLatin1(store::schema::kContactsTable);
+    const QString loans = QString::fromLatin1(store::schema::kLoansTable);
+    const QStringList integrity = integrityCheck(connection);
+
+    printOut(QStringLiteral("%1\n").arg(databasePath()));
+    printOut(
+        QStringLiteral("%1 (contacts): %2 rows\n")
+            .arg(contacts, singleValue(connection, "SELECT count(*) FROM " + contacts).toString()));
+    printOut(QStringLiteral("%1 (loans): %2 rows\n")
+                 .arg(loans, singleValue(connection, "SELECT count(*) FROM " + loans).toString()));
+    printOut(QStringLiteral("integrity check: %1\n").arg(integrity.join('\n')));
+    if (listRows) {
+        listTable(connection, contacts, store::schema::contactColumns());
+        listTable(connection, loans, store::schema::loanColumns());
+    }
+    if (integrity != QStringList{QStringLiteral("ok")}) {
+        printErr(
+            QStringLiteral("contactdb: the integrity check of %1 failed\n").arg(databasePath()));
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+} // namespace contactdb

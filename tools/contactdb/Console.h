@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace contactdb {
+
+// Text to standard output or standard error in the locale's encoding; adds no newline.
+void printOut(const QString& text);
+void printErr(const QString& text);
+
+} // namespace contactdb

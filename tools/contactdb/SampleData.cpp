@@ -1,0 +1,326 @@
+#include "SampleData.h"
+
+#include "Connection.h"
+#include "DateTime.h"
+#include "Statement.h"
+
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QStringList>
+#include <QVariantList>
+
+#include <array>
+
+#include <sqlite3.h>
+
+namespace contactdb {
+
+namespace {
+
+constexpr quint32 kSeed = 20261224;
+// Out of every hundred contacts: numbers 0, 1 and 2 have their birthday today, tomorrow and the
+// day after; numbers 3, 4 and 5 have an event on those days.
+constexpr int kDueBlock = 100;
+constexpr int kFirstDueEvent = 3;
+
+const char* const kLatinFirst[] = {"Ana",   "Maria", "John", "Elena",  "Peter",
+                                   "Sofia", "Lukas", "Zoë",  "José",   "Émilie",
+                                   "Grace", "Ahmed", "Mei",  "Oliver", "Nikolai"};
+const char* const kLatinSecond[] = {"Maria", "James", "Ivanova", "Georgiev", "Louise",
+                                    "Paul",  "Anne",  "Marie",   "Karl"};
+const char* const kLatinLast[] = {"Petrova", "Smith",   "Müller",       "García",
+                                  "Novak",   "O'Brien", "Dimitrov",     "Kowalski",
+                                  "Rossi",   "Nguyen",  "van der Berg", "Łukasiewicz"};
+const char* const kCyrillicFirst[] = {"Иван",    "Мария",     "Георги",  "Елена",
+                                      "Петър",   "Светлана",  "Димитър", "Йордан",
+                                      "Надежда", "Цветелина", "Ольга",   "Сергей"};
+const char* const kCyrillicSecond[] = {"Иванов",  "Петрова",  "Георгиев",  "Николаева",
+                                       "Стоянов", "Христова", "Сергеевич", "Андреевна"};
+const char* const kCyrillicLast[] = {"Петрова",  "Иванов",   "Стоянова", "Димитров",
+                                     "Кузнецов", "Смирнова", "Тодоров",  "Попова"};
+const char* const kLongLastName =
+    "Wolfeschlegelsteinhausenbergerdorff-Featherstonehaugh-Cholmondeley-Montmorency-Auchinleck";
+
+// Street, town and country; the country line is left out now and then.
+const char* const kLatinAddresses[] = {"12 Baker Street\nLondon NW1 6XE\nUnited Kingdom",
+                                       "Flat 4, 221 King's Road\nLondon SW3 5EL\nUnited Kingdom",
+                                       "Hauptstraße 7\n10115 Berlin\nGermany",
+                                       "Calle Mayor 3, 2º B\n28013 Madrid\nSpain",
+                                       "ul. Vitosha 15\n1000 Sofia\nBulgaria"};
+const char* const kCyrillicAddresses[] = {"ул. „Раковски“ 108\n1000 София\nБългария",
+                                          "бул. „Витоша“ 2, ет. 4, ап. 11\n1000 София\nБългария",
+                                          "ул. „Шипка“ 34\n4000 Пловдив\nБългария",
+                                          "жк „Младост“ 1, бл. 23, вх. Б\n9000 Варна\nБългария"};
+
+const char* const kNotes[] = {
+    "Allergic to nuts.",
+    "Met at the conference in Varna, 2019.\nLikes jazz and long walks.",
+    "Ключът за мазето е у нея.",
+    "Prefers e-mail: ana@example.org",
+    "Present ideas:\n- a book\n- green tea\n- concert tickets",
+    "100% reliable; call after 18:00",
+    "Code for the gate: A_17",
+    "Обича планината.\nЗвъни само вечер.",
+};
+const char* const kEventTexts[] = {
+    "Dentist",
+    "Car service",
+    "Renew passport",
+    "Wedding anniversary",
+    "Name day",
+    "Concert",
+    "Pay the rent",
+    "Flight to Berlin",
+    "Зъболекар",
+    "Годишнина",
+    "Именен ден",
+    "Среща с Мария",
+    "Технически преглед на колата",
+};
+const char* const kLoanItems[] = {
+    "Book \"War and Peace\"",
+    "Книга „Под игото“",
+    "Drill",
+    "Camping tent",
+    "Ladder",
+    "DVD: The Godfather",
+    "200 лв.",
+    "50 €",
+    "Board game",
+    "Umbrella",
+    "Лаптоп",
+    "Бормашина",
+    "Sleeping bag",
+    "Sewing machine",
+    "Кабел за колата",
+};
+
+class SampleGenerator {
+public:
+    explicit SampleGenerator(const QDate& today)
+        : m_random(kSeed)
+        , m_today(today) {}
+
+    QVariantList contact(int index);
+    QVariantList loan(int index, const QList<qint64>& contactIds);
+
+private:
+    int below(int bound) { return int(m_random.bounded(bound)); }
+    bool chance(int percent) { return below(100) < percent; }
+    template <size_t N> QString pick(const char* const (&list)[N]) {
+        return QString::fromUtf8(list[below(int(N))]);
+    }
+
+    QVariant namePart(const QString& name, int emptyPercent);
+    QVariant birthDate(int index);
+    QVariant address(bool cyrillic);
+    QVariant phone(int percent);
+    QVariant notes();
+    void addEvents(int index, QVariantList* timers, QVariantList* texts);
+    QVariant eventTime(const QDate& date);
+    QDate pastBirthday(const QDate& day);
+
+    QRandomGenerator m_random;
+    QDate m_today;
+};
+
+QVariant SampleGenerator::namePart(const QString& name, int emptyPercent) {
+    if (chance(emptyPercent)) {
+        // An empty part is sometimes null, sometimes an empty text; the programs treat both alike.
+        return chance(50) ? QVariant() : QVariant(QString());
+    }
+    if (chance(1)) {
+        return QStringLiteral("  ");
+    }
+    return name;
+}
+
+QDate SampleGenerator::pastBirthday(const QDate& day) {
+    int year = day.year() - 18 - below(60);
+    while (!QDate::isValid(year, day.month(), day.day())) {
+        --year; // 29 February needs a leap year
+    }
+    return QDate(year, day.month(), day.day());
+}
+
+QVariant SampleGenerator::birthDate(int index) {
+    const int slot = index % kDueBlock;
+    if (slot < kFirstDueEvent) {
+        return store::datetime::fromDate(pastBirthday(m_today.addDays(slot)));
+    }
+    if (chance(12)) {
+        return QVariant();
+    }
+    const QDate newYear(1935 + below(78), 1, 1);
+    return store::datetime::fromDate(newYear.addDays(below(newYear.daysInYear())));
+}
+
+QVariant SampleGenerator::address(bool cyrillic) {
+    if (chance(30)) {
+        return QVariant();
+    }
+    QStringList lines = (cyrillic ? pick(kCyrillicAddresses) : pick(kLatinAddresses)).split('\n');
+    if (chance(60)) {
+        lines.removeLast();
+    }
+    return lines.join('\n');
+}
+
+QVariant SampleGenerator::phone(int percent) {
+    if (!chance(percent)) {
+        return QVariant();
+    }
+    switch (below(3)) {
+    case 0:
+        return QStringLiteral("+359 88 %1 %2")
+            .arg(below(1000), 3, 10, QChar('0'))
+            .arg(below(10000), 4, 10, QChar('0'));
+    case 1:
+        return QStringLiteral("02 %1 %2")
+            .arg(below(1000), 3, 10, QChar('0'))
+            .arg(below(10000), 4, 10, QChar('0'));
+    default:
+        return QStringLiteral("+44 20 7946 %1").arg(below(10000), 4, 10, QChar('0'));
+    }
+}
+
+QVariant SampleGenerator::notes() {
+    return chance(40) ? QVariant(pick(kNotes)) : QVariant();
+}
+
+QVariant SampleGenerator::eventTime(const QDate& date) {
+    if (!chance(40)) {
+        return store::datetime::fromDate(date);
+    }
+    const QTime time(8 + below(14), 15 * below(4));
+    return store::datetime::fromDateTime(QDateTime(date, time));
+}
+
+void SampleGenerator::addEvents(int index, QVariantList* timers, QVariantList* texts) {
+    const int roll = below(100);
+    int count = roll < 45 ? 0 : roll < 70 ? 1 : roll < 85 ? 2 : roll < 95 ? 3 : 4;
+    const int slot = index % kDueBlock - kFirstDueEvent;
+    const bool due = slot >= 0 && slot < 3;
+    count = qMax(count, due ? 1 : 0);
+    // Now and then the events start in the second slot, leaving the first one unset.
+    const int first = count < 4 && chance(15) ? 1 : 0;
+    for (int i = 0; i < count; ++i) {
+        const QDate date =
+            due && i == 0 ? m_today.addDays(slot) : m_today.addDays(below(8 * 365) - 5 * 365);
+        (*timers)[first + i] = eventTime(date);
+        (*texts)[first + i] = chance(95) ? QVariant(pick(kEventTexts)) : QVariant();
+    }
+}
+
+QVariantList SampleGenerator::contact(int index) {
+    const int script = below(100);
+    const bool cyrillic = script < 35;
+    const bool mixed = script >= 35 && script < 40;
+    const QString first = cyrillic ? pick(kCyrillicFirst) : pick(kLatinFirst);
+    const QString second = cyrillic ? pick(kCyrillicSecond) : pick(kLatinSecond);
+    QString last = cyrillic || mixed ? pick(kCyrillicLast) : pick(kLatinLast);
+    if (chance(1)) {
+        last = QString::fromUtf8(kLongLastName);
+    }
+
+    QVariantList timers(4);
+    QVariantList texts(4);
+    QVariantList row{namePart(first, 4),
+                     namePart(second, 25),
+                     namePart(last, 6),
+                     birthDate(index),
+                     notes(),
+                     address(cyrillic),
+                     phone(75),
+                     phone(35),
+                     phone(10)};
+    addEvents(index, &timers, &texts);
+    row << timers << texts << QVariant(); // status: unused by the programs
+    return row;
+}
+
+QVariantList SampleGenerator::loan(int index, const QList<qint64>& contactIds) {
+    const QDate lent = m_today.addDays(-below(1500));
+    const QVariant what = chance(3) ? QVariant() : QVariant(pick(kLoanItems));
+    const QVariant lentOn = chance(95) ? QVariant(store::datetime::fromDate(lent)) : QVariant();
+    const QVariant dueBack =
+        chance(60) ? QVariant(store::datetime::fromDate(lent.addDays(7 + below(114)))) : QVariant();
+    // A few loans name a contact that does not exist (deleted meanwhile).
+    const qint64 client =
+        chance(3) ? contactIds.last() + 1 + index : contactIds.at(below(int(contactIds.size())));
+    return {what, lentOn, dueBack, client};
+}
+
+void insertRow(store::Statement& insert, const QVariantList& values) {
+    for (int i = 0; i < values.size(); ++i) {
+        insert.bind(i + 1, values.at(i));
+    }
+    insert.step();
+    sqlite3_reset(insert.handle());
+}
+
+// Commits on commit(), rolls back when left by an exception.
+class Transaction {
+public:
+    explicit Transaction(store::Connection& connection)
+        : m_connection(connection) {
+        m_connection.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    }
+    ~Transaction() {
+        if (!m_committed) {
+            try {
+                m_connection.execute(QStringLiteral("ROLLBACK"));
+            } catch (...) {
+                // The error that got us here is the one to report.
+            }
+        }
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit() {
+        m_connection.execute(QStringLiteral("COMMIT"));
+        m_committed = true;
+    }
+
+private:
+    store::Connection& m_connection;
+    bool m_committed = false;
+};
+
+const char kInsertContact[] =
+    "INSERT INTO danni (ime, prezime, familia, rd, other, adres, tel, tel1, tel2, timer1, timer2, "
+    "timer3, timer4, ts1, ts2, ts3, ts4, status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+    "?, ?, ?, ?)";
+const char kInsertLoan[] =
+    "INSERT INTO zaemi (what, date_zaem, date_back, client_ID) VALUES (?, ?, ?, ?)";
+
+} // namespace
+
+SampleCounts fillSample(store::Connection& connection, int contactCount, const QDate& today) {
+    SampleGenerator generator(today);
+    QList<qint64> contactIds;
+    contactIds.reserve(contactCount);
+
+    Transaction transaction(connection);
+    {
+        store::Statement insert(connection.handle(), QString::fromLatin1(kInsertContact),
+                                QStringLiteral("danni"));
+        for (int i = 0; i < contactCount; ++i) {
+            insertRow(insert, generator.contact(i));
+            contactIds.append(connection.lastInsertRowId());
+        }
+    }
+    const int loanCount = contactIds.isEmpty() ? 0 : contactCount;
+    {
+        store::Statement insert(connection.handle(), QString::fromLatin1(kInsertLoan),
+                                QStringLiteral("zaemi"));
+        for (int i = 0; i < loanCount; ++i) {
+            insertRow(insert, generator.loan(i, contactIds));
+        }
+    }
+    transaction.commit();
+    return {contactCount, loanCount};
+}
+
+} // namespace contactdb

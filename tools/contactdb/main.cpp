@@ -1,0 +1,42 @@
+#include "Arguments.h"
+#include "Commands.h"
+#include "Console.h"
+#include "ExitCode.h"
+
+#include <QCoreApplication>
+
+#include <exception>
+
+namespace {
+
+int runCommand(const contactdb::Arguments& arguments) {
+    using Command = contactdb::Arguments::Command;
+    switch (arguments.command) {
+    case Command::Create:
+        return contactdb::createCommand(arguments.sampleCount);
+    case Command::Passwd:
+        return contactdb::passwdCommand();
+    case Command::Info:
+        return contactdb::infoCommand(arguments.list);
+    case Command::Help:
+        break;
+    }
+    contactdb::printOut(contactdb::usageText());
+    return contactdb::kExitOk;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    try {
+        return runCommand(contactdb::parseArguments(app.arguments().mid(1)));
+    } catch (const contactdb::UsageError& error) {
+        contactdb::printErr(QStringLiteral("contactdb: %1\n\n%2")
+                                .arg(QString::fromUtf8(error.what()), contactdb::usageText()));
+        return contactdb::kExitUsage;
+    } catch (const std::exception& error) {
+        contactdb::printErr(QStringLiteral("contactdb: %1\n").arg(QString::fromUtf8(error.what())));
+        return contactdb::kExitFailed;
+    }
+}
