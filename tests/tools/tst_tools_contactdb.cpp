@@ -633,6 +633,8 @@ void tst_tools_contactdb::failures_data() {
         << QStringList{"info", "--all"} << sample << right << 2 << "--all";
     QTest::newRow("passwd with argument")
         << QStringList{"passwd", "secret"} << sample << right << 2 << "no arguments";
+    QTest::newRow("create with an empty password")
+        << QStringList{"create"} << QByteArray() << QString("") << 1 << "unencrypted";
     QTest::newRow("info without file")
         << QStringList{"info"} << QByteArray() << right << 1 << "does not exist";
     QTest::newRow("passwd without file")
@@ -661,7 +663,7 @@ void tst_tools_contactdb::failures() {
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY2(run.err.startsWith(QStringLiteral("contactdb: ")), qPrintable(run.err));
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
-    QVERIFY(!run.err.contains(password));
+    QVERIFY(password.isEmpty() || !run.err.contains(password));
     if (fileContent.isEmpty()) {
         QVERIFY(!QFile::exists(databasePath()));
     }

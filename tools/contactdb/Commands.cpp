@@ -95,6 +95,11 @@ int createCommand(int sampleCount) {
             (databasePath() + " already exists; it is left as it is").toStdString());
     }
     const QString password = store::PasswordSetting::databasePassword();
+    if (password.isEmpty()) {
+        // SQLCipher takes an empty key as "no encryption".
+        throw std::runtime_error("the DatabasePassword setting is empty; an empty password would "
+                                 "leave the file unencrypted, so no file was made");
+    }
     store::schema::createDatabase(databaseFile(), password);
 
     SampleCounts counts;

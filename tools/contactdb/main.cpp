@@ -25,6 +25,13 @@ int runCommand(const contactdb::Arguments& arguments) {
     return contactdb::kExitOk;
 }
 
+// Errors of the store may already name this program as their component.
+QString failureText(const char* what) {
+    const QString message = QString::fromUtf8(what);
+    const QString prefix = QStringLiteral("contactdb: ");
+    return (message.startsWith(prefix) ? message : prefix + message) + '\n';
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -36,7 +43,7 @@ int main(int argc, char* argv[]) {
                                 .arg(QString::fromUtf8(error.what()), contactdb::usageText()));
         return contactdb::kExitUsage;
     } catch (const std::exception& error) {
-        contactdb::printErr(QStringLiteral("contactdb: %1\n").arg(QString::fromUtf8(error.what())));
+        contactdb::printErr(failureText(error.what()));
         return contactdb::kExitFailed;
     }
 }
