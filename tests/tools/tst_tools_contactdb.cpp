@@ -88,6 +88,7 @@ private slots:
     void passwdRefuses();
     void infoPrintsCountsAndIntegrity();
     void infoListsRows();
+    void infoReportsDamagedFile();
     void failures_data();
     void failures();
 
@@ -608,6 +609,24 @@ void tst_tools_contactdb::infoListsRows() {
         QVERIFY2(run.out.contains(line + contact.value("ime").toString() + " | "),
                  qPrintable(run.out));
     }
+}
+
+void tst_tools_contactdb::infoReportsDamagedFile() {
+    createSample(2000);
+    QFile file(databasePath());
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    // One flipped byte in the middle of a page in the middle of the file.
+    const qint64 offset = file.size() / 2 / 1024 * 1024 + 500;
+    QVERIFY(file.seek(offset));
+    const char original = file.read(1).at(0);
+    QVERIFY(file.seek(offset));
+    QCOMPARE(file.write(QByteArray(1, char(~original))), 1);
+    file.close();
+
+    const Run run = contactdb({QStringLiteral("info")});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(!run.out.contains(QStringLiteral("integrity check: ok")), qPrintable(run.out));
+    QVERIFY2(run.err.startsWith(QStringLiteral("contactdb: ")), qPrintable(run.err));
 }
 
 void tst_tools_contactdb::failures_data() {

@@ -46,6 +46,11 @@ QVariant singleValue(store::Connection& connection, const QString& sql) {
     return statement.step() ? statement.column(0) : QVariant();
 }
 
+void printCount(store::Connection& connection, const QString& table, const QString& meaning) {
+    const QVariant count = singleValue(connection, QStringLiteral("SELECT count(*) FROM ") + table);
+    printOut(QStringLiteral("%1 (%2): %3 rows\n").arg(table, meaning, count.toString()));
+}
+
 QStringList integrityCheck(store::Connection& connection) {
     store::Statement statement(connection.handle(), QStringLiteral("PRAGMA integrity_check"),
                                connection.objectName());
@@ -151,25 +156,22 @@ int passwdCommand() {
 int infoCommand(bool listRows) {
     store::Connection connection(databaseFile());
     openDatabase(connection, store::PasswordSetting::databasePassword());
-    const QString contacts = QString::fromLatin1(store::schema::kContactsTable);
-    const QString loans = QString::fromLatin1(store::schema::kLoansTable);
-    const QStringList integrity = integrityCheck(connection);
-
     printOut(QStringLiteral("%1\n").arg(databasePath()));
-    printOut(
-        QStringLiteral("%1 (contacts): %2 rows\n")
-            .arg(contacts, singleValue(connection, "SELECT count(*) FROM " + contacts).toString()));
-    printOut(QStringLiteral("%1 (loans): %2 rows\n")
-                 .arg(loans, singleValue(connection, "SELECT count(*) FROM " + loans).toString()));
+    const QStringList integrity = integrityCheck(connection);
     printOut(QStringLiteral("integrity check: %1\n").arg(integrity.join('\n')));
-    if (listRows) {
-        listTable(connection, contacts, store::schema::contactColumns());
-        listTable(connection, loans, store::schema::loanColumns());
-    }
     if (integrity != QStringList{QStringLiteral("ok")}) {
         printErr(
             QStringLiteral("contactdb: the integrity check of %1 failed\n").arg(databasePath()));
         return kExitFailed;
+    }
+
+    const QString contacts = QString::fromLatin1(store::schema::kContactsTable);
+    const QString loans = QString::fromLatin1(store::schema::kLoansTable);
+    printCount(connection, contacts, QStringLiteral("contacts"));
+    printCount(connection, loans, QStringLiteral("loans"));
+    if (listRows) {
+        listTable(connection, contacts, store::schema::contactColumns());
+        listTable(connection, loans, store::schema::loanColumns());
     }
     return kExitOk;
 }
