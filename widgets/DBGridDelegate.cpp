@@ -1,0 +1,51 @@
+#include "DBGridDelegate.h"
+
+#include "DBTableView.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyle>
+
+namespace widgets {
+
+void DBGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                           const QModelIndex& index) const {
+    const auto* view = qobject_cast<const DBTableView*>(option.widget);
+    const QString typed = view ? view->incrementalSearchText() : QString();
+    if (typed.isEmpty() || index.column() != view->incrementalSearchColumn() ||
+        index.row() != view->currentIndex().row()) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QString text = opt.text;
+    opt.text.clear();
+    QStyle* style = view->style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, view);
+
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, view)
+                               .adjusted(margin, 0, -margin, 0);
+    const QString prefix = text.left(typed.size());
+    const QString rest = text.mid(typed.size());
+    const int prefixWidth = opt.fontMetrics.horizontalAdvance(prefix);
+    const GridStyle search = view->searchStyle();
+    const bool selected = opt.state & QStyle::State_Selected;
+    const QColor normalText =
+        opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+
+    painter->save();
+    painter->setFont(opt.font);
+    painter->setClipRect(textRect);
+    const QRect prefixRect(textRect.left(), textRect.top(), prefixWidth, textRect.height());
+    painter->fillRect(prefixRect, search.color);
+    painter->setPen(search.textColor.isValid() ? search.textColor : normalText);
+    painter->drawText(prefixRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, prefix);
+    painter->setPen(normalText);
+    painter->drawText(textRect.adjusted(prefixWidth, 0, 0, 0),
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, rest);
+    painter->restore();
+}
+
+} // namespace widgets

@@ -1,0 +1,239 @@
+#include "DBGridModel.h"
+
+#include "DBGridColumn.h"
+#include "Handlers.h"
+
+#include "DataSet.h"
+#include "DataSource.h"
+#include "Field.h"
+
+namespace widgets {
+
+DBGridModel::DBGridModel(QObject* parent)
+    : QAbstractTableModel(parent) {
+}
+
+void DBGridModel::setDataSource(store::DataSource* source) {
+    if (m_source)
+        disconnect(m_source, nullptr, this, nullptr);
+    beginResetModel();
+    m_source = source;
+    m_lookupCache.clear();
+    m_countCache.clear();
+    m_rowCount = dataSet() ? dataSet()->visibleRowCount() : 0;
+    endResetModel();
+    if (source)
+        connect(source, &store::DataSource::dataEvent, this, &DBGridModel::onDataEvent);
+}
+
+store::DataSet* DBGridModel::dataSet() const {
+    return m_source ? m_source->dataSet() : nullptr;
+}
+
+void DBGridModel::appendColumn(DBGridColumn* column) {
+    const int index = m_columns.size();
+    beginInsertColumns({}, index, index);
+    m_columns.append(column);
+    endInsertColumns();
+    connect(column, &DBGridColumn::changed, this, &DBGridModel::onColumnChanged);
+    onColumnChanged(column);
+}
+
+DBGridColumn* DBGridModel::column(int index) const {
+    return index >= 0 && index < m_columns.size() ? m_columns.at(index).data() : nullptr;
+}
+
+store::Field* DBGridModel::fieldAt(int column) const {
+    const DBGridColumn* gridColumn = this->column(column);
+    if (!gridColumn || !dataSet())
+        return nullptr;
+    return dataSet()->FindField(gridColumn->fieldName());
+}
+
+void DBGridModel::setEditing(bool enabled) {
+    m_editing = enabled;
+    if (m_rowCount > 0 && !m_columns.isEmpty())
+        emit dataChanged(index(0, 0), index(m_rowCount - 1, m_columns.size() - 1));
+}
+
+int DBGridModel::countOf(int column) const {
+    if (const auto cached = m_countCache.constFind(column); cached != m_countCache.cend())
+        return *cached;
+    const store::Field* field = fieldAt(column);
+    int count = 0;
+    for (int row = 0; field && row < m_rowCount; ++row) {
+        if (!dataSet()->valueAt(row, field->index()).isNull())
+            ++count;
+    }
+    m_countCache.insert(column, count);
+    return count;
+}
+
+int DBGridModel::findPrefix(int column, const QString& prefix) const {
+    for (int row = 0; row < m_rowCount; ++row) {
+        if (textAt(row, column).startsWith(prefix, Qt::CaseInsensitive))
+            return row;
+    }
+    return -1;
+}
+
+int DBGridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_rowCount;
+}
+
+int DBGridModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant DBGridModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    const store::Field* field = fieldAt(index.column());
+    if (!field)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return textAt(index.row(), index.column());
+    case Qt::EditRole:
+        if (field->DataType() == store::FieldType::DateTime)
+            return dataSet()->displayTextAt(index.row(), field->index());
+        return dataSet()->valueAt(index.row(), field->index());
+    case Qt::TextAlignmentRole:
+        if (column(index.column())->isLookup())
+            return {};
+        switch (field->DataType()) {
+        case store::FieldType::AutoInc:
+        case store::FieldType::Integer:
+        case store::FieldType::SmallInt:
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        default:
+            return {};
+        }
+    default:
+        return {};
+    }
+}
+
+bool DBGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !checkIndex(index, CheckIndexOption::IndexIsValid) ||
+        !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    bool written = false;
+    runHandler(parent() ? parent() : this,
+               [&] { written = writeCell(index.row(), index.column(), value); });
+    return written;
+}
+
+Qt::ItemFlags DBGridModel::flags(const QModelIndex& index) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    const DBGridColumn* gridColumn = column(index.column());
+    const store::Field* field = fieldAt(index.column());
+    if (m_editing && gridColumn->isEditable() && !gridColumn->isLookup() && field &&
+        !field->ReadOnly())
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+QVariant DBGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || !column(section))
+        return {};
+    return column(section)->caption();
+}
+
+void DBGridModel::onDataEvent(store::DataChange change, store::Field*) {
+    const int rows = dataSet() ? dataSet()->visibleRowCount() : 0;
+    // A move alone changes no cell; the view follows the cursor by itself.
+    if (change == store::DataChange::RowMoved && rows == m_rowCount)
+        return;
+    m_countCache.clear();
+    if (rows != m_rowCount) {
+        beginResetModel();
+        m_rowCount = rows;
+        endResetModel();
+        emit rowsReread();
+        return;
+    }
+    if (rows == 0 || m_columns.isEmpty())
+        return;
+    if (change == store::DataChange::FieldChanged) {
+        const int row = dataSet()->currentVisibleRow();
+        if (row >= 0)
+            emit dataChanged(index(row, 0), index(row, m_columns.size() - 1));
+        return;
+    }
+    emit dataChanged(index(0, 0), index(rows - 1, m_columns.size() - 1));
+    emit rowsReread();
+}
+
+void DBGridModel::onLookupEvent(store::DataChange change) {
+    if (change == store::DataChange::RowMoved)
+        return;
+    auto* source = qobject_cast<store::DataSource*>(sender());
+    for (int column = 0; column < m_columns.size(); ++column) {
+        if (m_columns.at(column) && m_columns.at(column)->lookupSource() == source) {
+            m_lookupCache.remove(column);
+            if (m_rowCount > 0)
+                emit dataChanged(index(0, column), index(m_rowCount - 1, column));
+        }
+    }
+}
+
+void DBGridModel::onColumnChanged(DBGridColumn* column) {
+    const int index = int(m_columns.indexOf(column));
+    m_lookupCache.remove(index);
+    m_countCache.remove(index);
+    if (store::DataSource* source = column->lookupSource()) {
+        connect(source, &store::DataSource::dataEvent, this, &DBGridModel::onLookupEvent,
+                Qt::UniqueConnection);
+    }
+    emit headerDataChanged(Qt::Horizontal, index, index);
+    if (m_rowCount > 0)
+        emit dataChanged(this->index(0, index), this->index(m_rowCount - 1, index));
+}
+
+QString DBGridModel::textAt(int row, int column) const {
+    const store::Field* field = fieldAt(column);
+    if (!field)
+        return {};
+    if (this->column(column)->isLookup())
+        return lookupText(column, dataSet()->valueAt(row, field->index()));
+    return dataSet()->displayTextAt(row, field->index());
+}
+
+QString DBGridModel::lookupText(int column, const QVariant& key) const {
+    if (key.isNull())
+        return {};
+    auto cached = m_lookupCache.find(column);
+    if (cached == m_lookupCache.end()) {
+        cached = m_lookupCache.insert(column, {});
+        const DBGridColumn* gridColumn = this->column(column);
+        const store::DataSet* list = gridColumn->lookupSource()->dataSet();
+        const store::Field* keyField =
+            list ? list->FindField(gridColumn->lookupKeyField()) : nullptr;
+        const store::Field* listField =
+            list ? list->FindField(gridColumn->lookupListField()) : nullptr;
+        const int rows = keyField && listField ? list->visibleRowCount() : 0;
+        for (int row = 0; row < rows; ++row) {
+            const QVariant rowKey = list->valueAt(row, keyField->index());
+            if (!rowKey.isNull() && !cached->contains(rowKey.toString()))
+                cached->insert(rowKey.toString(), list->displayTextAt(row, listField->index()));
+        }
+    }
+    return cached->value(key.toString());
+}
+
+bool DBGridModel::writeCell(int row, int column, const QVariant& value) {
+    store::DataSet* rows = dataSet();
+    store::Field* field = fieldAt(column);
+    if (rows->currentVisibleRow() != row)
+        rows->moveTo(row);
+    if (value.typeId() == QMetaType::QString)
+        field->setAsString(value.toString());
+    else
+        field->setValue(value);
+    return true;
+}
+
+} // namespace widgets
