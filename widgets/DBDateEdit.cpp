@@ -1,0 +1,176 @@
+#include "DBDateEdit.h"
+
+#include "DateEntryFormat.h"
+#include "DateTime.h"
+#include "Field.h"
+#include "FieldLink.h"
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QStyle>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace widgets {
+namespace {
+
+bool opensCalendar(const QKeyEvent* event) {
+    const bool altDown = event->key() == Qt::Key_Down && event->modifiers() == Qt::AltModifier;
+    return altDown || (event->key() == Qt::Key_F4 && event->modifiers() == Qt::NoModifier);
+}
+
+// Below the field, or above it when the screen ends first.
+QPoint popupPosition(const QWidget* field, const QSize& popupSize) {
+    const QPoint below = field->mapToGlobal(QPoint(0, field->height()));
+    const QScreen* screen = field->screen();
+    if (!screen || below.y() + popupSize.height() <= screen->availableGeometry().bottom())
+        return below;
+    return field->mapToGlobal(QPoint(0, -popupSize.height()));
+}
+
+} // namespace
+
+DBDateEdit::DBDateEdit(QWidget* parent)
+    : QLineEdit(parent)
+    , m_link(new FieldLink(this, {[this] { showValue(); },
+                                  [this] {
+                                      takeInput();
+                                  }})) {
+    QAction* dropDown =
+        addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+    dropDown->setToolTip(tr("Calendar"));
+    connect(dropDown, &QAction::triggered, this, &DBDateEdit::showCalendar);
+    connect(this, &QLineEdit::textEdited, this, &DBDateEdit::edited);
+    connect(&DateEntryFormat::instance(), &DateEntryFormat::changed, this,
+            &DBDateEdit::applyFormat);
+    applyFormat();
+}
+
+store::DataSource* DBDateEdit::dataSource() const {
+    return m_link->dataSource();
+}
+
+void DBDateEdit::setDataSource(store::DataSource* dataSource) {
+    m_link->setDataSource(dataSource);
+}
+
+QString DBDateEdit::dataField() const {
+    return m_link->dataField();
+}
+
+void DBDateEdit::setDataField(const QString& fieldName) {
+    m_link->setDataField(fieldName);
+}
+
+DBDateEdit::Entry DBDateEdit::entry() const {
+    const QString typed = text();
+    if (std::none_of(typed.begin(), typed.end(), [](QChar c) { return c.isLetterOrNumber(); }))
+        return Entry::Empty;
+    return date().isValid() ? Entry::Date : Entry::Invalid;
+}
+
+QDate DBDateEdit::date() const {
+    return QDate::fromString(text(), DateEntryFormat::instance().pattern());
+}
+
+QString DBDateEdit::inputError() const {
+    if (entry() != Entry::Invalid)
+        return {};
+    return tr("'%1' is not a valid date").arg(displayText());
+}
+
+void DBDateEdit::showCalendar() {
+    if (isReadOnly())
+        return;
+    if (!m_calendar) {
+        m_calendar = new QCalendarWidget(this);
+        m_calendar->setWindowFlags(Qt::Popup);
+        connect(m_calendar, &QCalendarWidget::clicked, this, &DBDateEdit::pick);
+        connect(m_calendar, &QCalendarWidget::activated, this, &DBDateEdit::pick);
+    }
+    m_calendar->setFirstDayOfWeek(DateEntryFormat::instance().firstDayOfWeek());
+    m_calendar->setSelectedDate(entry() == Entry::Date ? date() : QDate::currentDate());
+    m_calendar->adjustSize();
+    m_calendar->move(popupPosition(this, m_calendar->size()));
+    m_calendar->show();
+    m_calendar->setFocus(Qt::PopupFocusReason);
+}
+
+void DBDateEdit::keyPressEvent(QKeyEvent* event) {
+    if (!opensCalendar(event)) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    showCalendar();
+    event->accept();
+}
+
+void DBDateEdit::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    // A half-typed date counts as wrong only once the user has moved on.
+    if (event->reason() == Qt::PopupFocusReason)
+        return;
+    m_left = true;
+    showInputState();
+}
+
+void DBDateEdit::applyFormat() {
+    setInputMask(DateEntryFormat::instance().inputMask());
+    showValue();
+}
+
+void DBDateEdit::showValue() {
+    const store::Field* field = m_link->activeField();
+    const double value = field ? field->AsDateTime() : 0;
+    setReadOnly(!field || field->ReadOnly());
+    const QDate shown = value != 0 ? store::datetime::calendarDate(value) : QDate();
+    setText(shown.toString(DateEntryFormat::instance().pattern()));
+    setCursorPosition(0); // typing into an empty masked field starts at its first place
+    m_left = false;
+    showInputState();
+}
+
+void DBDateEdit::takeInput() {
+    switch (entry()) {
+    case Entry::Empty:
+        m_link->write([](store::Field& field) { field.Clear(); });
+        return;
+    case Entry::Date: {
+        const double value = store::datetime::fromDate(date());
+        m_link->write([value](store::Field& field) { field.setAsDateTime(value); });
+        return;
+    }
+    case Entry::Invalid:
+        throw std::runtime_error(inputError().toStdString());
+    }
+}
+
+void DBDateEdit::edited() {
+    m_link->markEdited();
+    showInputState();
+    if (entry() != Entry::Invalid)
+        m_link->commitReporting();
+}
+
+void DBDateEdit::pick(const QDate& date) {
+    m_calendar->hide();
+    setFocus(Qt::PopupFocusReason);
+    setText(date.toString(DateEntryFormat::instance().pattern()));
+    edited();
+}
+
+void DBDateEdit::showInputState() {
+    const QString error = inputError();
+    const bool finishedTyping = m_left || hasAcceptableInput();
+    const bool flagged = !error.isEmpty() && finishedTyping;
+    setToolTip(flagged ? error : QString());
+    QPalette colours;
+    if (flagged)
+        colours.setColor(QPalette::Text, Qt::red);
+    setPalette(colours);
+}
+
+} // namespace widgets
