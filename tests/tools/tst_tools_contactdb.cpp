@@ -400,12 +400,24 @@ void tst_tools_contactdb::sampleHasVariety() {
     QVERIFY(pastEvents > 0);
     QVERIFY(futureEvents > 0);
 
+    // An orphan loan names a deleted contact: an id the engine will never hand out again, so no
+    // contact added later takes the loan over.
+    qint64 lastIssuedId = 0;
+    for (const Row& sequence : rows(QStringLiteral("sqlite_sequence"))) {
+        if (sequence.value(QStringLiteral("name")) == QStringLiteral("danni")) {
+            lastIssuedId = sequence.value(QStringLiteral("seq")).toLongLong();
+        }
+    }
     int withDueDate = 0, withoutDueDate = 0, orphans = 0;
     for (const Row& loan : loans) {
         const bool due = !loan.value(QStringLiteral("date_back")).isNull();
         withDueDate += due ? 1 : 0;
         withoutDueDate += due ? 0 : 1;
-        orphans += ids.contains(loan.value(QStringLiteral("client_ID")).toLongLong()) ? 0 : 1;
+        const qint64 client = loan.value(QStringLiteral("client_ID")).toLongLong();
+        if (!ids.contains(client)) {
+            ++orphans;
+            QVERIFY(client > 0 && client <= lastIssuedId);
+        }
     }
     QVERIFY(withDueDate > 0);
     QVERIFY(withoutDueDate > 0);

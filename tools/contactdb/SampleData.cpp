@@ -22,6 +22,9 @@ constexpr quint32 kSeed = 20261224;
 // day after; numbers 3, 4 and 5 have an event on those days.
 constexpr int kDueBlock = 100;
 constexpr int kFirstDueEvent = 3;
+// After every so many contacts one more is made and deleted again, so that a few loans can name
+// a contact that no longer exists, as they do after a contact is deleted.
+constexpr int kDeletedEvery = 50;
 
 const char* const kLatinFirst[] = {"Ana",   "Maria", "John", "Elena",  "Peter",
                                    "Sofia", "Lukas", "Zoë",  "José",   "Émilie",
@@ -102,7 +105,7 @@ public:
         , m_today(today) {}
 
     QVariantList contact(int index);
-    QVariantList loan(int index, const QList<qint64>& contactIds);
+    QVariantList loan(const QList<qint64>& contactIds, const QList<qint64>& deletedIds);
 
 private:
     int below(int bound) { return int(m_random.bounded(bound)); }
@@ -239,24 +242,24 @@ QVariantList SampleGenerator::contact(int index) {
     return row;
 }
 
-QVariantList SampleGenerator::loan(int index, const QList<qint64>& contactIds) {
+QVariantList SampleGenerator::loan(const QList<qint64>& contactIds,
+                                   const QList<qint64>& deletedIds) {
     const QDate lent = m_today.addDays(-below(1500));
     const QVariant what = chance(3) ? QVariant() : QVariant(pick(kLoanItems));
     const QVariant lentOn = chance(95) ? QVariant(store::datetime::fromDate(lent)) : QVariant();
     const QVariant dueBack =
         chance(60) ? QVariant(store::datetime::fromDate(lent.addDays(7 + below(114)))) : QVariant();
-    // A few loans name a contact that does not exist (deleted meanwhile).
-    const qint64 client =
-        chance(3) ? contactIds.last() + 1 + index : contactIds.at(below(int(contactIds.size())));
-    return {what, lentOn, dueBack, client};
+    // A few loans still name a contact that was deleted after the loan was written down.
+    const QList<qint64>& clients = !deletedIds.isEmpty() && chance(3) ? deletedIds : contactIds;
+    return {what, lentOn, dueBack, clients.at(below(int(clients.size())))};
 }
 
-void insertRow(store::Statement& insert, const QVariantList& values) {
+void runWith(store::Statement& statement, const QVariantList& values) {
     for (int i = 0; i < values.size(); ++i) {
-        insert.bind(i + 1, values.at(i));
+        statement.bind(i + 1, values.at(i));
     }
-    insert.step();
-    sqlite3_reset(insert.handle());
+    statement.step();
+    sqlite3_reset(statement.handle());
 }
 
 // Commits on commit(), rolls back when left by an exception.
@@ -300,6 +303,7 @@ const char kInsertLoan[] =
 SampleCounts fillSample(store::Connection& connection, int contactCount, const QDate& today) {
     SampleGenerator generator(today);
     QList<qint64> contactIds;
+    QList<qint64> deletedIds;
     contactIds.reserve(contactCount);
 
     Transaction transaction(connection);
@@ -307,8 +311,20 @@ SampleCounts fillSample(store::Connection& connection, int contactCount, const Q
         store::Statement insert(connection.handle(), QString::fromLatin1(kInsertContact),
                                 QStringLiteral("danni"));
         for (int i = 0; i < contactCount; ++i) {
-            insertRow(insert, generator.contact(i));
+            runWith(insert, generator.contact(i));
             contactIds.append(connection.lastInsertRowId());
+            if (i % kDeletedEvery == kDeletedEvery - 1) {
+                runWith(insert, generator.contact(contactCount + i));
+                deletedIds.append(connection.lastInsertRowId());
+            }
+        }
+    }
+    {
+        store::Statement remove(connection.handle(),
+                                QStringLiteral("DELETE FROM danni WHERE id = ?"),
+                                QStringLiteral("danni"));
+        for (const qint64 id : deletedIds) {
+            runWith(remove, {id});
         }
     }
     const int loanCount = contactIds.isEmpty() ? 0 : contactCount;
@@ -316,7 +332,7 @@ SampleCounts fillSample(store::Connection& connection, int contactCount, const Q
         store::Statement insert(connection.handle(), QString::fromLatin1(kInsertLoan),
                                 QStringLiteral("zaemi"));
         for (int i = 0; i < loanCount; ++i) {
-            insertRow(insert, generator.loan(i, contactIds));
+            runWith(insert, generator.loan(contactIds, deletedIds));
         }
     }
     transaction.commit();
