@@ -9,8 +9,6 @@
 #include <QStringList>
 #include <QVariantList>
 
-#include <array>
-
 #include <sqlite3.h>
 
 namespace contactdb {
@@ -18,10 +16,10 @@ namespace contactdb {
 namespace {
 
 constexpr quint32 kSeed = 20261224;
-// Out of every hundred contacts: numbers 0, 1 and 2 have their birthday today, tomorrow and the
+// Out of every hundred contacts, numbers 0, 1 and 2 have their birthday today, tomorrow and the
 // day after; numbers 3, 4 and 5 have an event on those days.
 constexpr int kDueBlock = 100;
-constexpr int kFirstDueEvent = 3;
+constexpr int kDueDays = 3;
 // After every so many contacts one more is made and deleted again, so that a few loans can name
 // a contact that no longer exists, as they do after a contact is deleted.
 constexpr int kDeletedEvery = 50;
@@ -148,7 +146,7 @@ QDate SampleGenerator::pastBirthday(const QDate& day) {
 
 QVariant SampleGenerator::birthDate(int index) {
     const int slot = index % kDueBlock;
-    if (slot < kFirstDueEvent) {
+    if (slot < kDueDays) {
         return store::datetime::fromDate(pastBirthday(m_today.addDays(slot)));
     }
     if (chance(12)) {
@@ -202,8 +200,8 @@ QVariant SampleGenerator::eventTime(const QDate& date) {
 void SampleGenerator::addEvents(int index, QVariantList* timers, QVariantList* texts) {
     const int roll = below(100);
     int count = roll < 45 ? 0 : roll < 70 ? 1 : roll < 85 ? 2 : roll < 95 ? 3 : 4;
-    const int slot = index % kDueBlock - kFirstDueEvent;
-    const bool due = slot >= 0 && slot < 3;
+    const int slot = index % kDueBlock - kDueDays;
+    const bool due = slot >= 0 && slot < kDueDays;
     count = qMax(count, due ? 1 : 0);
     // Now and then the events start in the second slot, leaving the first one unset.
     const int first = count < 4 && chance(15) ? 1 : 0;
