@@ -32,6 +32,8 @@ void Connection::Create(const QString& fileName, const QString& password) {
     const QString path = QFileInfo(fileName).absoluteFilePath();
     if (QFileInfo::exists(path))
         fail(QStringLiteral("Cannot create '%1': the file already exists").arg(path));
+    if (password.isEmpty())
+        fail(QStringLiteral("Cannot create '%1': the password is empty").arg(path));
     openHandle(path, password, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
 }
 
@@ -45,7 +47,8 @@ void Connection::openHandle(const QString& path, const QString& password, int fl
     sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
 
     const QByteArray key = password.toUtf8();
-    if (sqlite3_key(m_db, key.constData(), int(key.size())) != SQLITE_OK)
+    // An empty key means an unencrypted file to the engine; it cannot open an encrypted one.
+    if (!key.isEmpty() && sqlite3_key(m_db, key.constData(), int(key.size())) != SQLITE_OK)
         failOpen(QString::fromUtf8(sqlite3_errmsg(m_db)));
     try {
         Statement version(m_db, QStringLiteral("PRAGMA cipher_version"), objectName());
@@ -58,8 +61,11 @@ void Connection::openHandle(const QString& path, const QString& password, int fl
     sqlite3_stmt* check = nullptr;
     int checked =
         sqlite3_prepare_v2(m_db, "SELECT count(*) FROM sqlite_master", -1, &check, nullptr);
-    if (checked == SQLITE_OK)
-        checked = sqlite3_step(check) == SQLITE_ROW ? SQLITE_OK : sqlite3_errcode(m_db);
+    if (checked == SQLITE_OK) {
+        checked = sqlite3_step(check);
+        if (checked == SQLITE_ROW)
+            checked = SQLITE_OK;
+    }
     sqlite3_finalize(check);
     if ((checked & 0xff) == SQLITE_NOTADB)
         failOpen(QStringLiteral("wrong password, or not a database file"));

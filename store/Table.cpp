@@ -11,9 +11,11 @@ namespace store {
 
 namespace {
 
-QString quoted(const QString& identifier) {
-    return QLatin1Char('"') + QString(identifier).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
-           QLatin1Char('"');
+// Table and column names are the schema's fixed ones, never user input. They stay unquoted on
+// purpose: SQLite reads a double-quoted name that matches no column as a text literal, which
+// would hide a missing column.
+const QString& quoted(const QString& identifier) {
+    return identifier;
 }
 
 const QString kConflict = QStringLiteral(

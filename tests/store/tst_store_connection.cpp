@@ -1,0 +1,474 @@
+// The database file and its connections: start-up failures, the file format, shared use by two
+// connections with optimistic locking, queries, their parameters and SQL functions.
+#include "Connection.h"
+#include "Error.h"
+#include "PasswordSetting.h"
+#include "Query.h"
+#include "Schema.h"
+#include "Statement.h"
+#include "Table.h"
+#include "TestDatabase.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+#include <sqlite3.h>
+
+using namespace store;
+
+namespace {
+
+QString errorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Error& error) {
+        return error.message();
+    }
+    return {};
+}
+
+const QString kWrongPassword = QStringLiteral("not-the-password-1234");
+
+std::unique_ptr<Connection> openConnection(const QString& name = QStringLiteral("ADOConnection1")) {
+    auto connection = std::make_unique<Connection>(name);
+    connection->Open(QLatin1String(schema::kDatabaseFileName), PasswordSetting::databasePassword());
+    return connection;
+}
+
+std::unique_ptr<Table> contactsOf(Connection* connection) {
+    auto table =
+        std::make_unique<Table>(QStringLiteral("tbldanni"), connection,
+                                QLatin1String(schema::kContactsTable), schema::contactColumns());
+    table->Open();
+    return table;
+}
+
+void makePlainSqliteFile(const QString& path) {
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open_v2(path.toUtf8().constData(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+             SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, "CREATE TABLE danni (id INTEGER PRIMARY KEY, ime TEXT)", nullptr,
+                          nullptr, nullptr),
+             SQLITE_OK);
+    sqlite3_close(db);
+}
+
+QList<FieldDef> queryFields(const QStringList& names, FieldType type = FieldType::Text) {
+    QList<FieldDef> fields;
+    for (const QString& name : names)
+        fields << FieldDef{name, type, 200};
+    return fields;
+}
+
+} // namespace
+
+class TestConnection : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestDatabase> m_db;
+
+private slots:
+    void init() { m_db = std::make_unique<TestDatabase>(); }
+    void cleanup() { m_db.reset(); }
+
+    void opensWithTheSetting() {
+        QCOMPARE(PasswordSetting::databasePassword(), QLatin1String(TestDatabase::kPassword));
+        QCOMPARE(PasswordSetting::defaultPassword(), QStringLiteral("580946"));
+        auto connection = openConnection();
+        QVERIFY(connection->Connected());
+        QCOMPARE(connection->fileName(), m_db->filePath());
+    }
+
+    void startupFailures_data() {
+        QTest::addColumn<QString>("prepare");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("reason");
+        const QString right = QLatin1String(TestDatabase::kPassword);
+        QTest::newRow("missing file") << "remove" << right << "the file does not exist";
+        QTest::newRow("wrong password")
+            << "" << kWrongPassword << "wrong password, or not a database file";
+        QTest::newRow("no password") << ""
+                                     << ""
+                                     << "wrong password, or not a database file";
+        QTest::newRow("a text file") << "text" << right << "wrong password, or not a database file";
+        QTest::newRow("an unencrypted database")
+            << "plain" << right << "wrong password, or not a database file";
+    }
+    void startupFailures() {
+        QFETCH(QString, prepare);
+        QFETCH(QString, password);
+        QFETCH(QString, reason);
+        if (!prepare.isEmpty())
+            QVERIFY(QFile::remove(m_db->filePath()));
+        if (prepare == QLatin1String("text")) {
+            QFile file(m_db->filePath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray("Ana;Petrova;0888\n").repeated(200));
+        } else if (prepare == QLatin1String("plain")) {
+            makePlainSqliteFile(m_db->filePath());
+        }
+        Connection connection(QStringLiteral("ADOConnection1"));
+        const QString message =
+            errorOf([&] { connection.Open(QStringLiteral("4rd.mdb"), password); });
+        QCOMPARE(
+            message,
+            QStringLiteral("ADOConnection1: Cannot open '%1': %2").arg(m_db->filePath(), reason));
+        QVERIFY(!message.contains(QLatin1String(TestDatabase::kPassword)));
+        QVERIFY(!message.contains(kWrongPassword));
+        QVERIFY(!connection.Connected());
+        QVERIFY2(prepare != QLatin1String("remove") || !QFile::exists(m_db->filePath()),
+                 "opening must never create the file");
+    }
+
+    void missingTableOrColumn_data() {
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no loans table")
+            << QStringList{"DROP TABLE zaemi"} << "tblzaemi: no such table: zaemi";
+        QTest::newRow("a column missing")
+            << QStringList{"DROP TABLE zaemi",
+                           "CREATE TABLE zaemi (zaemi_ID INTEGER PRIMARY KEY, what TEXT, "
+                           "date_zaem REAL, client_ID INTEGER)"}
+            << "tblzaemi: no such column: date_back";
+    }
+    void missingTableOrColumn() {
+        QFETCH(QStringList, statements);
+        QFETCH(QString, message);
+        for (const QString& statement : statements)
+            m_db->execute(statement);
+        auto connection = openConnection();
+        Table loans(QStringLiteral("tblzaemi"), connection.get(),
+                    QLatin1String(schema::kLoansTable), schema::loanColumns());
+        QCOMPARE(errorOf([&] { loans.Open(); }), message);
+        QVERIFY(!loans.Active());
+    }
+
+    void fileFormat() {
+        m_db->addContact({{"ime", "Ana"}, {"familia", "Petrova"}});
+        auto connection = openConnection();
+        Statement mode(connection->handle(), QStringLiteral("PRAGMA journal_mode"), "test");
+        QVERIFY(mode.step());
+        QCOMPARE(mode.column(0).toString(), QStringLiteral("wal"));
+
+        const auto columnsOf = [&](const QString& table) {
+            QStringList columns;
+            Statement info(connection->handle(), QStringLiteral("PRAGMA table_info(%1)").arg(table),
+                           "test");
+            while (info.step())
+                columns << info.column(1).toString() + QLatin1Char(' ') + info.column(2).toString();
+            return columns;
+        };
+        QCOMPARE(columnsOf("danni"),
+                 (QStringList{"id INTEGER", "ime TEXT", "prezime TEXT", "familia TEXT", "rd REAL",
+                              "other TEXT", "adres TEXT", "tel TEXT", "tel1 TEXT", "tel2 TEXT",
+                              "timer1 REAL", "timer2 REAL", "timer3 REAL", "timer4 REAL",
+                              "ts1 TEXT", "ts2 TEXT", "ts3 TEXT", "ts4 TEXT", "status TEXT"}));
+        QCOMPARE(columnsOf("zaemi"), (QStringList{"zaemi_ID INTEGER", "what TEXT", "date_zaem REAL",
+                                                  "date_back REAL", "client_ID INTEGER"}));
+        connection.reset();
+        m_db.reset();
+    }
+
+    void fileIsEncrypted() {
+        m_db->addContact({{"ime", "Anastasia"}, {"familia", "Petrova"}});
+        auto connection = openConnection();
+        connection->execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        QFile file(m_db->filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.size() > 0);
+        for (const char* plain : {"SQLite format", "danni", "zaemi", "CREATE TABLE", "Anastasia"})
+            QVERIFY2(!bytes.contains(plain), plain);
+    }
+
+    void createRefusesAnExistingFile() {
+        const QString message = errorOf([&] {
+            schema::createDatabase(m_db->filePath(), QLatin1String(TestDatabase::kPassword));
+        });
+        QVERIFY2(message.contains(QLatin1String("already exists")), qPrintable(message));
+        QCOMPARE(m_db->count("danni"), 0);
+    }
+
+    void rekey() {
+        m_db->addContact({{"ime", "Ana"}});
+        {
+            auto connection = openConnection();
+            connection->rekey(QStringLiteral("new secret"));
+        }
+        Connection old(QStringLiteral("ADOConnection1"));
+        QVERIFY(errorOf([&] {
+                    old.Open(m_db->filePath(), QLatin1String(TestDatabase::kPassword));
+                }).endsWith(QLatin1String("wrong password, or not a database file")));
+        Connection renewed(QStringLiteral("ADOConnection1"));
+        renewed.Open(m_db->filePath(), QStringLiteral("new secret"));
+        QCOMPARE(contactsOf(&renewed)->RecordCount(), 1);
+    }
+
+    void saveInOneIsReadByTheOther() {
+        m_db->addContact({{"ime", "Ana"}});
+        auto trelvo = openConnection();
+        auto vantik = openConnection();
+        auto writer = contactsOf(trelvo.get());
+        auto reader = contactsOf(vantik.get());
+        writer->FieldByName("ime")->setAsString(QStringLiteral("Anna"));
+        writer->Append();
+        writer->FieldByName("ime")->setAsString(QStringLiteral("Boris"));
+        writer->Post();
+        QCOMPARE(reader->FieldByName("ime")->AsString(), QStringLiteral("Ana"));
+        reader->Refresh();
+        QCOMPARE(reader->RecordCount(), 2);
+        QCOMPARE(reader->FieldByName("ime")->AsString(), QStringLiteral("Anna"));
+        reader->Last();
+        QCOMPARE(reader->FieldByName("ime")->AsString(), QStringLiteral("Boris"));
+    }
+
+    void conflictingUpdateIsRefused() {
+        m_db->addContact({{"ime", "Ana"}, {"tel", "111"}});
+        auto a = openConnection();
+        auto b = openConnection();
+        auto first = contactsOf(a.get());
+        auto second = contactsOf(b.get());
+        first->FieldByName("ime")->setAsString(QStringLiteral("Anna"));
+        first->Post();
+        second->FieldByName("ime")->setAsString(QStringLiteral("Ani"));
+        second->FieldByName("tel")->setAsString(QStringLiteral("222"));
+        QCOMPARE(errorOf([&] { second->Next(); }),
+                 QStringLiteral("tbldanni: The row was changed or deleted by another program "
+                                "since it was read; it was not saved"));
+        QCOMPARE(second->State(), DataSetState::Edit);
+        QCOMPARE(second->FieldByName("ime")->AsString(), QStringLiteral("Ani"));
+        QCOMPARE(second->FieldByName("tel")->AsString(), QStringLiteral("222"));
+        QCOMPARE(m_db->value("danni", "ime", 1), QVariant("Anna"));
+        QCOMPARE(m_db->value("danni", "tel", 1), QVariant("111"));
+    }
+
+    void changesToOtherColumnsAreKept() {
+        m_db->addContact({{"ime", "Ana"}, {"tel", "111"}});
+        auto a = openConnection();
+        auto b = openConnection();
+        auto first = contactsOf(a.get());
+        auto second = contactsOf(b.get());
+        first->FieldByName("tel")->setAsString(QStringLiteral("333"));
+        first->Post();
+        second->FieldByName("ime")->setAsString(QStringLiteral("Ani"));
+        second->Post();
+        QCOMPARE(m_db->value("danni", "ime", 1), QVariant("Ani"));
+        QCOMPARE(m_db->value("danni", "tel", 1), QVariant("333"));
+    }
+
+    void conflictingDeleteIsRefused() {
+        m_db->addContact({{"ime", "Ana"}});
+        m_db->addContact({{"ime", "Boris"}});
+        auto a = openConnection();
+        auto b = openConnection();
+        auto first = contactsOf(a.get());
+        auto second = contactsOf(b.get());
+        first->FieldByName("ime")->setAsString(QStringLiteral("Anna"));
+        first->Post();
+        QCOMPARE(errorOf([&] { second->Delete(); }),
+                 QStringLiteral("tbldanni: The row was changed or deleted by another program "
+                                "since it was read; it was not deleted"));
+        QCOMPARE(second->RecordCount(), 2);
+        QCOMPARE(m_db->count("danni"), 2);
+
+        first->Next();
+        first->Delete();
+        second->Last();
+        second->FieldByName("ime")->setAsString(QStringLiteral("Bobby"));
+        QVERIFY(errorOf([&] { second->Post(); }).contains(QLatin1String("it was not saved")));
+        QCOMPARE(second->State(), DataSetState::Edit);
+        QCOMPARE(m_db->count("danni"), 1);
+    }
+
+    void readerDoesNotBlockTheWriter() {
+        m_db->addContact({{"ime", "Ana"}});
+        m_db->addContact({{"ime", "Boris"}});
+        auto a = openConnection();
+        auto b = openConnection();
+        a->setBusyTimeout(100);
+        auto writer = contactsOf(a.get());
+        Statement reading(b->handle(), QStringLiteral("SELECT ime FROM danni"), "reader");
+        QVERIFY(reading.step()); // holds a read transaction open
+        writer->FieldByName("ime")->setAsString(QStringLiteral("Anna"));
+        writer->Post();
+        QCOMPARE(reading.column(0), QVariant("Ana")); // the reader keeps its snapshot
+        QCOMPARE(m_db->value("danni", "ime", 1), QVariant("Anna"));
+    }
+
+    // Another program holds the write lock past the busy timeout: the save is refused and the
+    // row stays pending with everything typed, then succeeds once the lock is gone.
+    void refusedSaveKeepsTheRow() {
+        m_db->addContact({{"ime", "Ana"}});
+        auto a = openConnection();
+        a->setBusyTimeout(50);
+        auto table = contactsOf(a.get());
+        auto other = openConnection(QStringLiteral("other"));
+        other->execute(QStringLiteral("BEGIN IMMEDIATE"));
+        table->FieldByName("ime")->setAsString(QStringLiteral("Anna"));
+        table->FieldByName("tel")->setAsString(QStringLiteral("0888"));
+        QVERIFY(errorOf([&] {
+                    table->Post();
+                }).startsWith(QLatin1String("tbldanni: database is locked")));
+        QCOMPARE(table->State(), DataSetState::Edit);
+        QCOMPARE(table->FieldByName("ime")->AsString(), QStringLiteral("Anna"));
+        // Settling fails the same way and leaves everything as it was.
+        QVERIFY(errorOf([&] { table->Append(); }).contains(QLatin1String("locked")));
+        QCOMPARE(table->State(), DataSetState::Edit);
+        QCOMPARE(table->currentVisibleRow(), 0);
+        other->execute(QStringLiteral("ROLLBACK"));
+        table->Post();
+        QCOMPARE(m_db->value("danni", "ime", 1), QVariant("Anna"));
+        QCOMPARE(m_db->value("danni", "tel", 1), QVariant("0888"));
+    }
+
+    void queryFieldMissing() {
+        auto connection = openConnection();
+        Query query(QStringLiteral("qry"), connection.get(), queryFields({"ime", "bday"}));
+        query.setSQL(QStringLiteral("SELECT ime FROM danni"));
+        QCOMPARE(errorOf([&] { query.Open(); }), QStringLiteral("qry: Field 'bday' not found"));
+        QVERIFY(!query.Active());
+    }
+
+    void queryIsReadOnly() {
+        m_db->addContact({{"ime", "Ana"}});
+        auto connection = openConnection();
+        Query query(QStringLiteral("qry"), connection.get(), queryFields({"ime"}));
+        query.setSQL(QStringLiteral("SELECT ime FROM danni"));
+        query.Open();
+        QVERIFY(query.FieldByName("ime")->ReadOnly());
+        QCOMPARE(errorOf([&] { query.FieldByName("ime")->setAsString("x"); }),
+                 QStringLiteral("qry: Field 'ime' cannot be modified"));
+        QCOMPARE(errorOf([&] { query.Append(); }),
+                 QStringLiteral("qry: Cannot modify a read-only dataset"));
+        QCOMPARE(errorOf([&] { query.Delete(); }),
+                 QStringLiteral("qry: Cannot modify a read-only dataset"));
+        QCOMPARE(m_db->count("danni"), 1);
+    }
+
+    void parametersAreTakenLiterally_data() {
+        QTest::addColumn<QString>("value");
+        for (const char* text :
+             {"O'Brien", "100%", "a_b", "[x]", "x' OR 1=1 --", "\"; DROP TABLE danni; --"})
+            QTest::newRow(text) << QString::fromUtf8(text);
+    }
+    void parametersAreTakenLiterally() {
+        QFETCH(QString, value);
+        for (const char* name : {"Ana", "O'Brien", "100%", "a_b", "[x]", "x' OR 1=1 --", "ab", "x"})
+            m_db->addContact({{"ime", QString::fromUtf8(name)}});
+        auto connection = openConnection();
+        Query query(QStringLiteral("qry"), connection.get(), queryFields({"ime"}));
+        query.setSQL(QStringLiteral("SELECT ime FROM danni WHERE ime = :name"));
+        query.setParameter(QStringLiteral("name"), value);
+        query.Open();
+        QCOMPARE(query.RecordCount(), value.startsWith(QLatin1Char('"')) ? 0 : 1);
+        if (query.RecordCount() == 1)
+            QCOMPARE(query.FieldByName("ime")->AsString(), value);
+
+        query.setSQL(QStringLiteral("SELECT ime FROM danni WHERE contains_ci(ime, :part)"));
+        query.setParameter(QStringLiteral(":part"), value.left(1) == "x" ? value : value.right(2));
+        query.Open();
+        for (query.First(); !query.Eof(); query.Next()) {
+            QVERIFY(query.FieldByName("ime")->AsString().contains(
+                value.left(1) == "x" ? value : value.right(2), Qt::CaseInsensitive));
+        }
+        QCOMPARE(m_db->count("danni"), 8);
+    }
+
+    void unsetParameterIsRefused() {
+        auto connection = openConnection();
+        Query query(QStringLiteral("qry"), connection.get(), queryFields({"ime"}));
+        query.setSQL(QStringLiteral("SELECT ime FROM danni WHERE ime = :name"));
+        QCOMPARE(errorOf([&] { query.Open(); }),
+                 QStringLiteral("qry: Parameter 'name' has no value"));
+        query.setParameter(QStringLiteral("name"), QStringLiteral("Ana"));
+        query.setSQL(QStringLiteral("SELECT ime FROM danni WHERE ime = :name"));
+        QCOMPARE(errorOf([&] { query.Open(); }),
+                 QStringLiteral("qry: Parameter 'name' has no value")); // new text, no values
+    }
+
+    void dayAndMonth_data() {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QVariant>("day");
+        QTest::addColumn<QVariant>("month");
+        QTest::newRow("leap day with a time") << QVariant(45351.5) << QVariant(29) << QVariant(2);
+        QTest::newRow("day zero") << QVariant(0.0) << QVariant(30) << QVariant(12);
+        QTest::newRow("before day zero") << QVariant(-1.25) << QVariant(29) << QVariant(12);
+        QTest::newRow("an integer") << QVariant(45000) << QVariant(15) << QVariant(3);
+        QTest::newRow("null") << QVariant() << QVariant() << QVariant();
+        QTest::newRow("text") << QVariant("soon") << QVariant() << QVariant();
+        QTest::newRow("out of range") << QVariant(1e300) << QVariant() << QVariant();
+    }
+    void dayAndMonth() {
+        QFETCH(QVariant, value);
+        QFETCH(QVariant, day);
+        QFETCH(QVariant, month);
+        auto connection = openConnection();
+        Query query(QStringLiteral("qry"), connection.get(),
+                    queryFields({"d", "m"}, FieldType::SmallInt));
+        query.setSQL(QStringLiteral("SELECT day(:v) AS d, month(:v) AS m"));
+        query.setParameter(QStringLiteral("v"), value);
+        query.Open();
+        QCOMPARE(query.FieldByName("d")->value(), day);
+        QCOMPARE(query.FieldByName("m")->value(), month);
+    }
+
+    void containsCi_data() {
+        QTest::addColumn<QVariant>("text");
+        QTest::addColumn<QVariant>("part");
+        QTest::addColumn<int>("found");
+        QTest::newRow("Cyrillic, other case") << QVariant("Ана Петрова") << QVariant("ана") << 1;
+        QTest::newRow("Cyrillic inside") << QVariant("Ана Петрова") << QVariant("ПЕТР") << 1;
+        QTest::newRow("umlaut") << QVariant("Ärger") << QVariant("ä") << 1;
+        QTest::newRow("accented") << QVariant("José") << QVariant("JOSÉ") << 1;
+        QTest::newRow("ASCII") << QVariant("Anna Smith") << QVariant("SMI") << 1;
+        QTest::newRow("ASCII, absent") << QVariant("Anna Smith") << QVariant("smyth") << 0;
+        QTest::newRow("ASCII part in Cyrillic text")
+            << QVariant("Ана Smith") << QVariant("sm") << 1;
+        QTest::newRow("Cyrillic part in ASCII text") << QVariant("Ana") << QVariant("Ана") << 0;
+        QTest::newRow("empty part") << QVariant("Ana") << QVariant("") << 1;
+        QTest::newRow("null text") << QVariant() << QVariant("a") << 0;
+        QTest::newRow("null part") << QVariant("Ana") << QVariant() << 0;
+        QTest::newRow("percent is literal") << QVariant("ab") << QVariant("%") << 0;
+        QTest::newRow("underscore is literal") << QVariant("ab") << QVariant("a_") << 0;
+        QTest::newRow("percent found") << QVariant("100%") << QVariant("0%") << 1;
+        QTest::newRow("longer part") << QVariant("An") << QVariant("Ana") << 0;
+    }
+    void containsCi() {
+        QFETCH(QVariant, text);
+        QFETCH(QVariant, part);
+        QFETCH(int, found);
+        auto connection = openConnection();
+        Query query(QStringLiteral("qry"), connection.get(),
+                    queryFields({"r"}, FieldType::Integer));
+        query.setSQL(QStringLiteral("SELECT contains_ci(:t, :p) AS r"));
+        query.setParameter(QStringLiteral("t"), text);
+        query.setParameter(QStringLiteral("p"), part);
+        query.Open();
+        QCOMPARE(query.FieldByName("r")->AsInteger(), found);
+    }
+
+    // One part searched over many rows, in every field the Filters window searches.
+    void containsCiOverRows() {
+        for (const char* name : {"Ана", "Анна", "ANA", "Boris", "Жана"})
+            m_db->addContact({{"ime", QString::fromUtf8(name)}});
+        m_db->addContact({{"familia", "Ананиев"}});
+        auto connection = openConnection();
+        Query query(QStringLiteral("qry"), connection.get(),
+                    queryFields({"id"}, FieldType::Integer));
+        query.setSQL(QStringLiteral(
+            "SELECT id FROM danni WHERE contains_ci(ime, :p) OR contains_ci(familia, :p)"));
+        query.setParameter(QStringLiteral("p"), QStringLiteral("АН"));
+        query.Open();
+        QList<int> ids;
+        for (query.First(); !query.Eof(); query.Next())
+            ids << query.FieldByName("id")->AsInteger();
+        QCOMPARE(ids, (QList<int>{1, 2, 5, 6}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConnection)
+#include "tst_store_connection.moc"
