@@ -1,6 +1,7 @@
 #include "UAbout.h"
 
 #include "Handlers.h"
+#include "Resources.h"
 #include "UrlOpener.h"
 
 #include <QApplication>
@@ -36,7 +37,7 @@ TfmAbout::TfmAbout(QWidget* parent)
     QPalette background = palette();
     background.setColor(QPalette::Window, inactiveCaptionTextColor());
     setPalette(background);
-    Image1->setPixmap(QPixmap(QStringLiteral(":/widgets/images/logo.png")));
+    Image1->setPixmap(QPixmap(QString::fromLatin1(widgets::kLogoResource)));
     // The link answers clicks on its text only, as a label sized to its contents does.
     Label5->adjustSize();
     Label5->installEventFilter(this);
