@@ -1,8 +1,160 @@
 #include "ULoans.h"
 
+#include "DBGridColumn.h"
+#include "Handlers.h"
+#include "MaskedDateDelegate.h"
+#include "MessageBoxes.h"
+
+#include "Clock.h"
+#include "DataSet.h"
+#include "DataSource.h"
+#include "DateTime.h"
+#include "Error.h"
+#include "Field.h"
+
+#include <QApplication>
+#include <QShowEvent>
+
 TfmLoans* fmLoans = nullptr;
 
+namespace {
+
+constexpr char kShowAll[] = "Show All";
+constexpr char kFiltered[] = "Filtered";
+
+store::DataSource* mainWindowSource(QWidget* mainWindow, const char* name) {
+    auto* source =
+        mainWindow ? mainWindow->findChild<store::DataSource*>(QLatin1String(name)) : nullptr;
+    if (!source || !source->dataSet())
+        throw store::Error(
+            QStringLiteral("fmLoans"),
+            QStringLiteral("The main window has no data source %1").arg(QLatin1String(name)));
+    return source;
+}
+
+} // namespace
+
 TfmLoans::TfmLoans(QWidget* parent)
-    : QDialog(parent)
-{
+    : QDialog(parent) {
+    setupUi(this);
+    bindToMainWindow(parent);
+    setupGrid();
+    // The window opens with the focus on the first of its tab order.
+    cxButton1->setFocus();
+    connect(cxButton1, &QPushButton::clicked, this, &QDialog::accept);
+    widgets::connectHandler(cxButton2, &QPushButton::clicked, this, &TfmLoans::cxButton2Click);
+    widgets::connectHandler(cxButton3, &QPushButton::clicked, this, &TfmLoans::cxButton3Click);
+    widgets::connectHandler(cxButton4, &QPushButton::clicked, this, &TfmLoans::cxButton4Click);
+}
+
+TfmLoans::~TfmLoans() {
+    // At program end the main window's data sets may be gone before this window.
+    if (m_loansSource && m_loansSource->dataSet())
+        widgets::runHandler(this, [this] { FormDestroy(); });
+}
+
+void TfmLoans::bindToMainWindow(QWidget* mainWindow) {
+    m_loansSource = mainWindowSource(mainWindow, "dsZaemi");
+    m_contactsSource = mainWindowSource(mainWindow, "DataSource1");
+    DBText1->setDataSource(m_contactsSource);
+}
+
+void TfmLoans::setupGrid() {
+    widgets::DBTableView* view = cxGrid1DBTableView1;
+    view->setDataSource(m_loansSource);
+    // Qt's palette carries the system's active title-bar colour in this role.
+    view->setGridLineColor(QApplication::palette().color(QPalette::Active, QPalette::Highlight));
+    cxGrid1DBTableView1DBColumn1 =
+        view->addColumn(QStringLiteral("cxGrid1DBTableView1DBColumn1"), QStringLiteral("what"),
+                        QStringLiteral("What"), 340);
+    cxGrid1DBTableView1DBColumn3 =
+        view->addColumn(QStringLiteral("cxGrid1DBTableView1DBColumn3"), QStringLiteral("date_zaem"),
+                        QStringLiteral("When"), 72);
+    cxGrid1DBTableView1DBColumn3->setDelegate(new widgets::MaskedDateDelegate(view));
+    cxGrid1DBTableView1DBColumn4 =
+        view->addColumn(QStringLiteral("cxGrid1DBTableView1DBColumn4"), QStringLiteral("date_back"),
+                        QStringLiteral("Date Back"), 71);
+    cxGrid1DBTableView1DBColumn4->setDelegate(new widgets::MaskedDateDelegate(view));
+    cxGrid1DBTableView1DBColumn2 =
+        view->addColumn(QStringLiteral("cxGrid1DBTableView1DBColumn2"), QStringLiteral("client_ID"),
+                        QStringLiteral("person"), 170);
+    cxGrid1DBTableView1DBColumn2->setEditable(false);
+    cxGrid1DBTableView1DBColumn2->setLookup(m_contactsSource, QStringLiteral("id"),
+                                            QStringLiteral("fullnames"));
+}
+
+store::DataSet& TfmLoans::loans() const {
+    if (!m_loansSource || !m_loansSource->dataSet())
+        throw store::Error(QStringLiteral("dsZaemi"), QStringLiteral("Missing DataSet"));
+    return *m_loansSource->dataSet();
+}
+
+store::DataSet& TfmLoans::contacts() const {
+    if (!m_contactsSource || !m_contactsSource->dataSet())
+        throw store::Error(QStringLiteral("DataSource1"), QStringLiteral("Missing DataSet"));
+    return *m_contactsSource->dataSet();
+}
+
+int TfmLoans::currentContactId() const {
+    return contacts().FieldByName(QStringLiteral("id"))->AsInteger();
+}
+
+void TfmLoans::showRecordCount() {
+    Label2->setText(QString::number(loans().RecordCount()));
+}
+
+void TfmLoans::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Once per showing: a return from another window or application is no new activation.
+    if (!event->spontaneous())
+        widgets::runHandler(this, [this] { FormActivate(); });
+}
+
+void TfmLoans::FormActivate() {
+    loans().setFilter(QString());
+    loans().setFilter(QStringLiteral("client_ID=") + QString::number(currentContactId()));
+    loans().setFiltered(true);
+    setWindowTitle(windowTitle() + QStringLiteral(" - ") +
+                   contacts().FieldByName(QStringLiteral("fullnames"))->AsString());
+    showRecordCount();
+}
+
+void TfmLoans::cxButton2Click() {
+    loans().Append();
+    loans().FieldByName(QStringLiteral("client_ID"))->setAsInteger(currentContactId());
+    const QDateTime now = store::Clock::system().now();
+    loans()
+        .FieldByName(QStringLiteral("date_zaem"))
+        ->setAsDateTime(store::datetime::fromDateTime(now));
+    showRecordCount();
+}
+
+void TfmLoans::cxButton3Click() {
+    if (widgets::MessageBoxes::instance().confirm(
+            this, QStringLiteral("You're about DELETING current row?")))
+        loans().Delete();
+    showRecordCount();
+}
+
+void TfmLoans::cxButton4Click() {
+    const bool showAll = cxButton4->text() == QLatin1String(kShowAll);
+    loans().setFiltered(!showAll);
+    cxButton4->setText(QLatin1String(showAll ? kFiltered : kShowAll));
+    showRecordCount();
+}
+
+// Closing saves a loan still pending in either view, so that nothing typed is lost; a refused
+// save keeps the window open with the row as it was typed.
+void TfmLoans::done(int result) {
+    bool saved = false;
+    widgets::runHandler(this, [&] {
+        loans().settle();
+        saved = true;
+    });
+    if (saved)
+        QDialog::done(result);
+}
+
+void TfmLoans::FormDestroy() {
+    loans().setFiltered(false);
 }

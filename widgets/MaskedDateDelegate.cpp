@@ -1,10 +1,13 @@
 #include "MaskedDateDelegate.h"
 
+#include "DBGridModel.h"
 #include "Handlers.h"
 #include "MaskedDateEdit.h"
 #include "MessageBoxes.h"
 
+#include "DataSet.h"
 #include "DateTime.h"
+#include "Field.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -31,8 +34,17 @@ double dayCount(const QVariant& value) {
     return ok ? days : 0;
 }
 
+// The grid model edits a date-time through its display text; the delegate needs the value itself.
+QVariant storedValue(const QModelIndex& index) {
+    const auto* grid = qobject_cast<const DBGridModel*>(index.model());
+    if (!grid)
+        return index.data(Qt::EditRole);
+    const store::Field* field = grid->fieldAt(index.column());
+    return field ? grid->dataSet()->valueAt(index.row(), field->index()) : QVariant();
+}
+
 QDate calendarDate(const QModelIndex& index) {
-    const double days = dayCount(index.data(Qt::EditRole));
+    const double days = dayCount(storedValue(index));
     return days == 0 ? QDate() : store::datetime::calendarDate(days);
 }
 
@@ -82,7 +94,7 @@ void MaskedDateDelegate::setModelData(QWidget* editor, QAbstractItemModel* model
         // An unchanged date writes nothing, so that the time of day stays as it was stored.
         if (dateEdit->date() == calendarDate(index))
             return;
-        const double value = withTimeOfDay(dateEdit->date(), dayCount(index.data(Qt::EditRole)));
+        const double value = withTimeOfDay(dateEdit->date(), dayCount(storedValue(index)));
         runHandler(m_view, [&] { model->setData(index, value, Qt::EditRole); });
         return;
     }

@@ -1,0 +1,552 @@
+#include "ULoans.h"
+
+#include "DBTableView.h"
+#include "FakeMessageBoxes.h"
+#include "MaskedDateEdit.h"
+#include "TestDatabase.h"
+
+#include "Connection.h"
+#include "DataSet.h"
+#include "DataSource.h"
+#include "DateTime.h"
+#include "Field.h"
+#include "FullName.h"
+#include "Schema.h"
+#include "Table.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString kDeleteQuestion = QStringLiteral("You're about DELETING current row?");
+
+// The main window's data components, by their names, as the Loans window finds them.
+class DataOwner : public QWidget {
+public:
+    DataOwner() {
+        auto* connection = new store::Connection(QStringLiteral("ADOConnection1"), this);
+        connection->Open(QLatin1String(store::schema::kDatabaseFileName),
+                         QLatin1String(TestDatabase::kPassword));
+        QList<store::FieldDef> contactFields = store::schema::contactColumns();
+        contactFields << store::schema::fullNameField(store::schema::kTrelvoFullNameSize);
+        tbldanni =
+            new store::Table(QStringLiteral("tbldanni"), connection,
+                             QLatin1String(store::schema::kContactsTable), contactFields, this);
+        tbldanni->setOnCalcFields(store::calculateFullName);
+        auto* contactsSource = new store::DataSource(QStringLiteral("DataSource1"), this);
+        contactsSource->setDataSet(tbldanni);
+        tblzaemi = new store::Table(QStringLiteral("tblzaemi"), connection,
+                                    QLatin1String(store::schema::kLoansTable),
+                                    store::schema::loanColumns(), this);
+        auto* loansSource = new store::DataSource(QStringLiteral("dsZaemi"), this);
+        loansSource->setDataSet(tblzaemi);
+        tbldanni->Open();
+        tblzaemi->Open();
+    }
+
+    store::Table* tbldanni;
+    store::Table* tblzaemi;
+};
+
+} // namespace
+
+class TestLoans : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void opensOnTheCurrentContactsLoans_data();
+    void opensOnTheCurrentContactsLoans();
+    void activationRunsOncePerShowing();
+    void noCurrentContact();
+    void newBeginsAnUnsavedLoanOfTheContactLentNow();
+    void newThenDeleteDropsOnlyTheNewRow();
+    void newThenShowAllSavesItFirst();
+    void toggle_data();
+    void toggle();
+    void deleteAnsweredNoStillRefreshesTheCounter();
+    void deleteAnsweredYesRemovesTheRowFromTheFile();
+    void deleteOnAnEmptyListReportsAndKeepsTheCounter();
+    void closingLeavesFilteringOffAndSavesAPendingLoan_data();
+    void closingLeavesFilteringOffAndSavesAPendingLoan();
+
+    void gridShowsTheColumnsOfTheLoans();
+    void personOfADeletedContactIsEmpty();
+    void loanSavedByLeavingItsRowLeavesTheCounterAlone();
+    void dateTypedThroughTheMaskLandsAsItsDayCount_data();
+    void dateTypedThroughTheMaskLandsAsItsDayCount();
+    void impossibleOrHalfTypedDateIsRefused_data();
+    void impossibleOrHalfTypedDateIsRefused();
+    void refusedSaveKeepsTheRowAndWhatWasTyped();
+
+private:
+    void selectContact(qint64 id);
+    TfmLoans* openWindow();
+    void closeWindow();
+    template <typename T> T* child(const char* name) const;
+    QString counter() const { return child<QLabel>("Label2")->text(); }
+    void click(const char* button) {
+        QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton);
+    }
+    widgets::DBTableView* grid() const {
+        return child<widgets::DBTableView>("cxGrid1DBTableView1");
+    }
+    QString cellText(int row, int column) const;
+    QWidget* editCell(int row, int column);
+    QLineEdit* openEditor() const;
+    void typeIntoCell(int row, int column, const QString& keys);
+    void leaveRowUpwards();
+
+    std::unique_ptr<FakeMessageBoxes> m_boxes;
+    std::unique_ptr<TestDatabase> m_database;
+    std::unique_ptr<DataOwner> m_owner;
+    std::unique_ptr<TfmLoans> m_window;
+    qint64 m_ana = 0;
+    qint64 m_boris = 0;
+    qint64 m_cyril = 0;
+};
+
+void TestLoans::init() {
+    m_boxes = std::make_unique<FakeMessageBoxes>();
+    m_database = std::make_unique<TestDatabase>();
+    m_ana = m_database->addContact({{"ime", "Ana"}, {"prezime", "Maria"}, {"familia", "Petrova"}});
+    m_boris = m_database->addContact({{"ime", "Boris"}, {"familia", "Ivanov"}});
+    m_cyril = m_database->addContact({{"ime", "Cyril"}});
+    m_database->addLoan({{"what", "Umbrella"}, {"date_zaem", 45356.5}, {"client_ID", m_ana}});
+    m_database->addLoan({{"what", "Book"}, {"date_zaem", 45357.0}, {"client_ID", m_ana}});
+    m_database->addLoan({{"what", "Drill"}, {"date_zaem", 45358.0}, {"client_ID", m_boris}});
+    m_database->addLoan({{"what", "Ladder"}, {"date_zaem", 45359.0}, {"client_ID", 999}});
+    m_owner = std::make_unique<DataOwner>();
+}
+
+void TestLoans::cleanup() {
+    m_window.reset();
+    m_owner.reset();
+    m_database.reset();
+    m_boxes.reset();
+}
+
+void TestLoans::selectContact(qint64 id) {
+    store::DataSet* contacts = m_owner->tbldanni;
+    for (contacts->First(); !contacts->Eof(); contacts->Next()) {
+        if (contacts->FieldByName(QStringLiteral("id"))->AsInteger() == id)
+            return;
+    }
+    QFAIL("no such contact");
+}
+
+TfmLoans* TestLoans::openWindow() {
+    m_window = std::make_unique<TfmLoans>(m_owner.get());
+    m_window->open();
+    if (!QTest::qWaitForWindowExposed(m_window.get()))
+        return nullptr;
+    return m_window.get();
+}
+
+void TestLoans::closeWindow() {
+    m_window->accept();
+    m_window.reset();
+}
+
+template <typename T> T* TestLoans::child(const char* name) const {
+    return m_window->findChild<T*>(QLatin1String(name));
+}
+
+QString TestLoans::cellText(int row, int column) const {
+    return grid()->model()->index(row, column).data().toString();
+}
+
+// The open cell editor; a closed one lingers hidden until it is deleted.
+QWidget* TestLoans::editCell(int row, int column) {
+    const QModelIndex cell = grid()->model()->index(row, column);
+    grid()->setFocus();
+    grid()->setCurrentIndex(cell);
+    grid()->edit(cell);
+    QLineEdit* editor = openEditor();
+    if (editor)
+        editor->setFocus();
+    return editor;
+}
+
+QLineEdit* TestLoans::openEditor() const {
+    for (auto* editor : grid()->viewport()->findChildren<QLineEdit*>()) {
+        if (editor->isVisible())
+            return editor;
+    }
+    return nullptr;
+}
+
+void TestLoans::typeIntoCell(int row, int column, const QString& keys) {
+    QWidget* editor = editCell(row, column);
+    QVERIFY(editor);
+    static_cast<QLineEdit*>(editor)->selectAll();
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QTest::keyClicks(editor, keys);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!openEditor());
+}
+
+void TestLoans::leaveRowUpwards() {
+    grid()->setFocus();
+    QTest::keyClick(grid(), Qt::Key_Up);
+}
+
+void TestLoans::opensOnTheCurrentContactsLoans_data() {
+    QTest::addColumn<int>("contact");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("loans");
+
+    QTest::newRow("two loans") << 0 << "Loans - Ana Maria Petrova" << 2;
+    QTest::newRow("one loan") << 1 << "Loans - Boris   Ivanov" << 1;
+    QTest::newRow("no loans") << 2 << "Loans - Cyril    " << 0;
+}
+
+void TestLoans::opensOnTheCurrentContactsLoans() {
+    QFETCH(int, contact);
+    QFETCH(QString, caption);
+    QFETCH(int, loans);
+
+    const qint64 id = QList<qint64>{m_ana, m_boris, m_cyril}.at(contact);
+    selectContact(id);
+    QVERIFY(openWindow());
+
+    QCOMPARE(m_window->windowTitle(), caption);
+    QCOMPARE(counter(), QString::number(loans));
+    QCOMPARE(m_owner->tblzaemi->Filter(), QStringLiteral("client_ID=%1").arg(id));
+    QVERIFY(m_owner->tblzaemi->Filtered());
+    QCOMPARE(m_owner->tblzaemi->RecordCount(), loans);
+    QCOMPARE(child<QLabel>("DBText1")->text(), caption.mid(QStringLiteral("Loans - ").size()));
+    QCOMPARE(child<QPushButton>("cxButton4")->text(), QStringLiteral("Show All"));
+    QCOMPARE(QApplication::focusWidget(), child<QPushButton>("cxButton1"));
+
+    // Opening again shows the same caption: it is made anew for every window.
+    closeWindow();
+    QVERIFY(openWindow());
+    QCOMPARE(m_window->windowTitle(), caption);
+}
+
+void TestLoans::activationRunsOncePerShowing() {
+    selectContact(m_ana);
+    QVERIFY(openWindow());
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QApplication::setActiveWindow(m_window.get());
+    m_boxes->confirmAnswer = false;
+    click("cxButton3");
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Loans - Ana Maria Petrova"));
+}
+
+void TestLoans::noCurrentContact() {
+    m_database->execute(QStringLiteral("DELETE FROM danni"));
+    m_owner->tbldanni->Refresh();
+    QVERIFY(openWindow());
+
+    QCOMPARE(m_owner->tblzaemi->Filter(), QStringLiteral("client_ID=0"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Loans - "));
+    QCOMPARE(counter(), QStringLiteral("0"));
+    click("cxButton2");
+    QCOMPARE(m_owner->tblzaemi->State(), store::DataSetState::Insert);
+    QCOMPARE(m_owner->tblzaemi->FieldByName(QStringLiteral("client_ID"))->value(), QVariant(0));
+}
+
+void TestLoans::newBeginsAnUnsavedLoanOfTheContactLentNow() {
+    selectContact(m_boris);
+    QVERIFY(openWindow());
+    const double before = store::datetime::fromDateTime(QDateTime::currentDateTime());
+    click("cxButton2");
+    const double after = store::datetime::fromDateTime(QDateTime::currentDateTime());
+
+    store::DataSet* loans = m_owner->tblzaemi;
+    QCOMPARE(loans->State(), store::DataSetState::Insert);
+    QCOMPARE(loans->FieldByName(QStringLiteral("client_ID"))->AsInteger(), int(m_boris));
+    const double lent = loans->FieldByName(QStringLiteral("date_zaem"))->AsDateTime();
+    QVERIFY2(lent >= before && lent <= after, qPrintable(QString::number(lent, 'f', 8)));
+    QVERIFY(store::datetime::hasTimeOfDay(lent) || lent == std::trunc(before));
+    QVERIFY(loans->FieldByName(QStringLiteral("what"))->IsNull());
+    QVERIFY(loans->FieldByName(QStringLiteral("date_back"))->IsNull());
+    QCOMPARE(counter(), QStringLiteral("1"));
+    QCOMPARE(m_database->count(QStringLiteral("zaemi")), 4);
+}
+
+void TestLoans::newThenDeleteDropsOnlyTheNewRow() {
+    selectContact(m_ana);
+    QVERIFY(openWindow());
+    click("cxButton2");
+    m_boxes->confirmAnswer = true;
+    click("cxButton3");
+
+    QCOMPARE(m_boxes->questions, QStringList{kDeleteQuestion});
+    QCOMPARE(m_owner->tblzaemi->State(), store::DataSetState::Browse);
+    QCOMPARE(counter(), QStringLiteral("2"));
+    QCOMPARE(m_owner->tblzaemi->RecordCount(), 2);
+    QCOMPARE(m_database->count(QStringLiteral("zaemi")), 4);
+    QVERIFY(m_boxes->errors.isEmpty());
+}
+
+void TestLoans::newThenShowAllSavesItFirst() {
+    selectContact(m_ana);
+    QVERIFY(openWindow());
+    click("cxButton2");
+    click("cxButton4");
+
+    QCOMPARE(m_database->count(QStringLiteral("zaemi")), 5);
+    QCOMPARE(counter(), QStringLiteral("5"));
+    QCOMPARE(child<QPushButton>("cxButton4")->text(), QStringLiteral("Filtered"));
+    QVERIFY(!m_owner->tblzaemi->Filtered());
+    QCOMPARE(m_owner->tblzaemi->State(), store::DataSetState::Browse);
+}
+
+void TestLoans::toggle_data() {
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("filtered");
+    QTest::addColumn<QString>("count");
+
+    QTest::newRow("once: all loans") << 1 << "Filtered" << false << "4";
+    QTest::newRow("twice: the contact's again") << 2 << "Show All" << true << "2";
+    QTest::newRow("three times") << 3 << "Filtered" << false << "4";
+}
+
+void TestLoans::toggle() {
+    QFETCH(int, clicks);
+    QFETCH(QString, caption);
+    QFETCH(bool, filtered);
+    QFETCH(QString, count);
+
+    selectContact(m_ana);
+    QVERIFY(openWindow());
+    for (int i = 0; i < clicks; ++i)
+        click("cxButton4");
+
+    QCOMPARE(child<QPushButton>("cxButton4")->text(), caption);
+    QCOMPARE(m_owner->tblzaemi->Filtered(), filtered);
+    QCOMPARE(counter(), count);
+    QCOMPARE(m_owner->tblzaemi->Filter(), QStringLiteral("client_ID=%1").arg(m_ana));
+}
+
+void TestLoans::deleteAnsweredNoStillRefreshesTheCounter() {
+    selectContact(m_ana);
+    QVERIFY(openWindow());
+    child<QLabel>("Label2")->setText(QStringLiteral("stale"));
+    m_boxes->confirmAnswer = false;
+    click("cxButton3");
+
+    QCOMPARE(m_boxes->questions, QStringList{kDeleteQuestion});
+    QCOMPARE(counter(), QStringLiteral("2"));
+    QCOMPARE(m_database->count(QStringLiteral("zaemi")), 4);
+}
+
+void TestLoans::deleteAnsweredYesRemovesTheRowFromTheFile() {
+    selectContact(m_ana);
+    QVERIFY(openWindow());
+    const qint64 first = m_owner->tblzaemi->FieldByName(QStringLiteral("zaemi_ID"))->AsInteger();
+    m_boxes->confirmAnswer = true;
+    click("cxButton3");
+
+    QCOMPARE(counter(), QStringLiteral("1"));
+    QCOMPARE(m_database->count(QStringLiteral("zaemi")), 3);
+    QVERIFY(!m_database->value(QStringLiteral("zaemi"), QStringLiteral("what"), first).isValid());
+}
+
+void TestLoans::deleteOnAnEmptyListReportsAndKeepsTheCounter() {
+    selectContact(m_cyril);
+    QVERIFY(openWindow());
+    child<QLabel>("Label2")->setText(QStringLiteral("unchanged"));
+    m_boxes->confirmAnswer = true;
+    click("cxButton3");
+
+    QCOMPARE(m_boxes->errors,
+             QStringList{"tblzaemi: Cannot perform this operation on an empty dataset."});
+    QCOMPARE(counter(), QStringLiteral("unchanged"));
+    QCOMPARE(m_database->count(QStringLiteral("zaemi")), 4);
+    QVERIFY(m_window->isVisible());
+}
+
+void TestLoans::closingLeavesFilteringOffAndSavesAPendingLoan_data() {
+    QTest::addColumn<bool>("allLoans");
+    QTest::newRow("filtered view") << false;
+    QTest::newRow("all loans view") << true;
+}
+
+void TestLoans::closingLeavesFilteringOffAndSavesAPendingLoan() {
+    QFETCH(bool, allLoans);
+
+    selectContact(m_boris);
+    QVERIFY(openWindow());
+    if (allLoans)
+        click("cxButton4");
+    click("cxButton2");
+    click("cxButton1");
+    QVERIFY(!m_window->isVisible());
+    m_window.reset();
+
+    QVERIFY(!m_owner->tblzaemi->Filtered());
+    QCOMPARE(m_owner->tblzaemi->Filter(), QStringLiteral("client_ID=%1").arg(m_boris));
+    QCOMPARE(m_owner->tblzaemi->State(), store::DataSetState::Browse);
+    QCOMPARE(m_database->count(QStringLiteral("zaemi")), 5);
+    QVERIFY(m_boxes->errors.isEmpty());
+}
+
+void TestLoans::gridShowsTheColumnsOfTheLoans() {
+    selectContact(m_ana);
+    QVERIFY(openWindow());
+    const QAbstractItemModel* model = grid()->model();
+    QCOMPARE(model->columnCount(), 4);
+    const QStringList captions{"What", "When", "Date Back", "person"};
+    const QList<int> widths{340, 72, 71, 170};
+    const QList<bool> editable{true, true, true, false};
+    for (int column = 0; column < 4; ++column) {
+        QCOMPARE(model->headerData(column, Qt::Horizontal).toString(), captions.at(column));
+        QCOMPARE(grid()->horizontalHeader()->sectionSize(column), widths.at(column));
+        QCOMPARE(bool(model->flags(model->index(0, column)) & Qt::ItemIsEditable),
+                 editable.at(column));
+    }
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(cellText(0, 0), QStringLiteral("Umbrella"));
+    QCOMPARE(cellText(0, 3), QStringLiteral("Ana Maria Petrova"));
+    QVERIFY(!grid()->isSortingEnabled());
+    for (const char* name : {"cxGrid1", "cxGrid1Level1"})
+        QVERIFY2(m_window->findChild<QWidget*>(QLatin1String(name)), name);
+    for (const char* name : {"cxGrid1DBTableView1DBColumn1", "cxGrid1DBTableView1DBColumn3",
+                             "cxGrid1DBTableView1DBColumn4", "cxGrid1DBTableView1DBColumn2"})
+        QVERIFY2(m_window->findChild<QObject*>(QLatin1String(name)), name);
+}
+
+void TestLoans::personOfADeletedContactIsEmpty() {
+    selectContact(m_ana);
+    QVERIFY(openWindow());
+    click("cxButton4");
+    QCOMPARE(grid()->model()->rowCount(), 4);
+    QCOMPARE(cellText(2, 3), QStringLiteral("Boris   Ivanov"));
+    QCOMPARE(cellText(3, 0), QStringLiteral("Ladder"));
+    QCOMPARE(cellText(3, 3), QString());
+}
+
+void TestLoans::loanSavedByLeavingItsRowLeavesTheCounterAlone() {
+    selectContact(m_ana);
+    QVERIFY(openWindow());
+    click("cxButton2");
+    QTRY_COMPARE(grid()->currentIndex().row(), 2);
+    typeIntoCell(2, 0, QStringLiteral("Saw"));
+    QCOMPARE(m_database->count(QStringLiteral("zaemi")), 4);
+
+    leaveRowUpwards();
+    QCOMPARE(m_owner->tblzaemi->State(), store::DataSetState::Browse);
+    QCOMPARE(m_database->count(QStringLiteral("zaemi")), 5);
+    QCOMPARE(counter(), QStringLiteral("2"));
+
+    m_boxes->confirmAnswer = false;
+    click("cxButton3");
+    QCOMPARE(counter(), QStringLiteral("3"));
+    m_database->execute(QStringLiteral("DELETE FROM zaemi WHERE what <> 'Saw'"));
+    QCOMPARE(m_database->count(QStringLiteral("zaemi")), 1);
+}
+
+void TestLoans::dateTypedThroughTheMaskLandsAsItsDayCount_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QVariant>("stored");
+
+    QTest::newRow("Date Back, was not set") << 2 << "06032024" << QVariant(45357.0);
+    QTest::newRow("Date Back, short parts") << 2 << "6.3.2024" << QVariant(45357.0);
+    QTest::newRow("When, same day keeps the time") << 1 << "05032024" << QVariant(45356.5);
+    QTest::newRow("When, another day keeps the time") << 1 << "01012025" << QVariant(45658.5);
+    QTest::newRow("When, cleared") << 1 << "" << QVariant();
+}
+
+void TestLoans::dateTypedThroughTheMaskLandsAsItsDayCount() {
+    QFETCH(int, column);
+    QFETCH(QString, keys);
+    QFETCH(QVariant, stored);
+
+    selectContact(m_ana);
+    QVERIFY(openWindow());
+    const qint64 umbrella = m_owner->tblzaemi->FieldByName(QStringLiteral("zaemi_ID"))->AsInteger();
+    QWidget* editor = editCell(0, column);
+    QVERIFY(qobject_cast<widgets::MaskedDateEdit*>(editor));
+    QCOMPARE(static_cast<QLineEdit*>(editor)->inputMask(), QStringLiteral("00.00.0000;_"));
+    typeIntoCell(0, column, keys);
+    QTest::keyClick(grid(), Qt::Key_Down);
+
+    const QString name = column == 1 ? "date_zaem" : "date_back";
+    QCOMPARE(m_database->value(QStringLiteral("zaemi"), name, umbrella), stored);
+    QVERIFY(m_boxes->errors.isEmpty());
+}
+
+void TestLoans::impossibleOrHalfTypedDateIsRefused_data() {
+    QTest::addColumn<QString>("keys");
+    QTest::newRow("31 February") << "31022024";
+    QTest::newRow("year half-typed") << "050320";
+    QTest::newRow("day alone") << "05";
+}
+
+void TestLoans::impossibleOrHalfTypedDateIsRefused() {
+    QFETCH(QString, keys);
+
+    selectContact(m_ana);
+    QVERIFY(openWindow());
+    const qint64 umbrella = m_owner->tblzaemi->FieldByName(QStringLiteral("zaemi_ID"))->AsInteger();
+    QLineEdit* editor = static_cast<QLineEdit*>(editCell(0, 2));
+    QVERIFY(editor);
+    QTest::keyClicks(editor, keys);
+    const QString typed = editor->displayText();
+    QTest::keyClick(editor, Qt::Key_Return);
+
+    QTRY_COMPARE(m_boxes->errors.size(), 1);
+    QCOMPARE(m_boxes->errors.first(),
+             QStringLiteral("'%1' is not a valid date. Type it as dd.mm.yyyy, or clear it to "
+                            "leave the date not set.")
+                 .arg(typed));
+    QVERIFY(m_owner->tblzaemi->FieldByName(QStringLiteral("date_back"))->IsNull());
+    // The cell is open again with what was typed, to correct it.
+    QTRY_VERIFY(openEditor());
+    editor = openEditor();
+    QCOMPARE(editor->displayText(), typed);
+    QCOMPARE(grid()->currentIndex(), grid()->model()->index(0, 2));
+
+    editor->setFocus();
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QTest::keyClicks(editor, QStringLiteral("07032024"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!openEditor());
+    QTest::keyClick(grid(), Qt::Key_Down);
+    QCOMPARE(m_database->value(QStringLiteral("zaemi"), QStringLiteral("date_back"), umbrella),
+             QVariant(45358.0));
+    QCOMPARE(m_boxes->errors.size(), 1);
+}
+
+void TestLoans::refusedSaveKeepsTheRowAndWhatWasTyped() {
+    selectContact(m_ana);
+    QVERIFY(openWindow());
+    const qint64 umbrella = m_owner->tblzaemi->FieldByName(QStringLiteral("zaemi_ID"))->AsInteger();
+    typeIntoCell(0, 0, QStringLiteral("Red umbrella"));
+    // Another program changes the same loan meanwhile.
+    m_database->execute(QStringLiteral("UPDATE zaemi SET what = 'Parasol' WHERE zaemi_ID = ?"),
+                        {umbrella});
+
+    QTest::keyClick(grid(), Qt::Key_Down);
+    QCOMPARE(m_boxes->errors.size(), 1);
+    QCOMPARE(m_owner->tblzaemi->State(), store::DataSetState::Edit);
+    QCOMPARE(cellText(0, 0), QStringLiteral("Red umbrella"));
+
+    // Closing tries again, and a refusal keeps the window open with the row.
+    click("cxButton1");
+    QCOMPARE(m_boxes->errors.size(), 2);
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(cellText(0, 0), QStringLiteral("Red umbrella"));
+    QCOMPARE(m_database->value(QStringLiteral("zaemi"), QStringLiteral("what"), umbrella),
+             QVariant(QStringLiteral("Parasol")));
+}
+
+QTEST_MAIN(TestLoans)
+#include "tst_trelvo_loans.moc"
