@@ -8,8 +8,10 @@
 #include <QAction>
 #include <QCalendarWidget>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOption>
 
 #include <algorithm>
 #include <stdexcept>
@@ -31,6 +33,18 @@ QPoint popupPosition(const QWidget* field, const QSize& popupSize) {
     return field->mapToGlobal(QPoint(0, -popupSize.height()));
 }
 
+// The arrow of a drop-down list, as the style draws it on combo boxes.
+QIcon dropDownIcon(const QWidget* field) {
+    QPixmap pixmap(12, 12);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    QStyleOption option;
+    option.initFrom(field);
+    option.rect = pixmap.rect();
+    field->style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &option, &painter, field);
+    return QIcon(pixmap);
+}
+
 } // namespace
 
 DBDateEdit::DBDateEdit(QWidget* parent)
@@ -39,14 +53,12 @@ DBDateEdit::DBDateEdit(QWidget* parent)
                                   [this] {
                                       takeInput();
                                   }})) {
-    QAction* dropDown =
-        addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+    QAction* dropDown = addAction(dropDownIcon(this), QLineEdit::TrailingPosition);
     dropDown->setToolTip(tr("Calendar"));
     connect(dropDown, &QAction::triggered, this, &DBDateEdit::showCalendar);
     connect(this, &QLineEdit::textEdited, this, &DBDateEdit::edited);
-    connect(&DateEntryFormat::instance(), &DateEntryFormat::changed, this,
-            &DBDateEdit::applyFormat);
-    applyFormat();
+    connect(&DateEntryFormat::instance(), &DateEntryFormat::changed, this, &DBDateEdit::showValue);
+    showValue();
 }
 
 store::DataSource* DBDateEdit::dataSource() const {
@@ -108,18 +120,30 @@ void DBDateEdit::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }
 
+void DBDateEdit::focusInEvent(QFocusEvent* event) {
+    if (entry() == Entry::Empty)
+        showText({});
+    QLineEdit::focusInEvent(event);
+}
+
 void DBDateEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
-    // A half-typed date counts as wrong only once the user has moved on.
     if (event->reason() == Qt::PopupFocusReason)
         return;
+    if (entry() == Entry::Empty)
+        showText({});
+    // A half-typed date counts as wrong only once the user has moved on.
     m_left = true;
     showInputState();
 }
 
-void DBDateEdit::applyFormat() {
-    setInputMask(DateEntryFormat::instance().inputMask());
-    showValue();
+// The mask's blanks show only while the field has the focus or holds something typed, so that
+// an unset date looks empty.
+void DBDateEdit::showText(const QString& shown) {
+    const bool masked = hasFocus() || !shown.isEmpty();
+    setInputMask(masked ? DateEntryFormat::instance().inputMask() : QString());
+    setText(shown);
+    setCursorPosition(0); // typing into an empty masked field starts at its first place
 }
 
 void DBDateEdit::showValue() {
@@ -127,8 +151,7 @@ void DBDateEdit::showValue() {
     const double value = field ? field->AsDateTime() : 0;
     setReadOnly(!field || field->ReadOnly());
     const QDate shown = value != 0 ? store::datetime::calendarDate(value) : QDate();
-    setText(shown.toString(DateEntryFormat::instance().pattern()));
-    setCursorPosition(0); // typing into an empty masked field starts at its first place
+    showText(shown.toString(DateEntryFormat::instance().pattern()));
     m_left = false;
     showInputState();
 }

@@ -46,11 +46,12 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    void applyFormat();
     void showValue();
+    void showText(const QString& shown);
     void takeInput();
     void edited();
     void pick(const QDate& date);

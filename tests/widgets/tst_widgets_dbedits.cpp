@@ -316,7 +316,13 @@ void TestDBEdits::dateShowsInTheEntryPattern() {
     QCOMPARE(born->text(), QStringLiteral("07.04.2024"));
     m_table->Next();
     QCOMPARE(born->entry(), DBDateEdit::Entry::Empty);
+    QCOMPARE(born->displayText(), QString());
+    born->setFocus();
     QCOMPARE(born->displayText(), QStringLiteral("__.__.____"));
+    QCOMPARE(born->cursorPosition(), 0);
+    bound<DBTextEdit>(QStringLiteral("ime"))->setFocus();
+    QCOMPARE(born->displayText(), QString());
+    QCOMPARE(m_table->State(), DataSetState::Browse);
 }
 
 void TestDBEdits::typedDateLandsAsItsDayCount_data() {
