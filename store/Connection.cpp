@@ -39,7 +39,9 @@ void Connection::Create(const QString& fileName, const QString& password) {
 
 void Connection::openHandle(const QString& path, const QString& password, int flags) {
     m_fileName = path;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
+    // A connection is used by one thread only, so the engine's per-call locking is not needed.
+    const int rc =
+        sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK)
         failOpen(m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
                       : QString::fromUtf8(sqlite3_errstr(rc)));
@@ -71,6 +73,9 @@ void Connection::openHandle(const QString& path, const QString& password, int fl
         failOpen(QStringLiteral("wrong password, or not a database file"));
     if (checked != SQLITE_OK)
         failOpen(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    // Room for both tables' pages once decrypted, so that a query over a table just read (the
+    // Filters window's search) does not decrypt the file again.
+    sqlite3_exec(m_db, "PRAGMA cache_size = -32768", nullptr, nullptr, nullptr);
     if (sqlfunctions::registerAll(m_db) != SQLITE_OK)
         failOpen(QString::fromUtf8(sqlite3_errmsg(m_db)));
 }

@@ -416,13 +416,18 @@ void DataSet::moveTo(int visibleRow) {
 }
 
 QVariant DataSet::currentValue(int fieldIndex) const {
+    return currentValueRef(fieldIndex);
+}
+
+const QVariant& DataSet::currentValueRef(int fieldIndex) const {
+    static const QVariant null;
     if (m_impl->calculating)
         return (*m_impl->calculating)[size_t(fieldIndex)];
     requireActive();
     if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
         return m_impl->buffer[size_t(fieldIndex)];
     if (!m_impl->hasCurrentRow())
-        return {};
+        return null;
     return m_impl->rows[size_t(m_impl->visible[size_t(m_impl->current)])][size_t(fieldIndex)];
 }
 

@@ -90,6 +90,8 @@ public:
 
     // Used by Field.
     QVariant currentValue(int fieldIndex) const;
+    // The same without a copy, valid until the data set changes (the event scan reads this way).
+    const QVariant& currentValueRef(int fieldIndex) const;
     void writeValue(int fieldIndex, const QVariant& value);
     bool isCalculating() const;
 

@@ -73,7 +73,7 @@ QVariant Field::value() const {
 }
 
 bool Field::IsNull() const {
-    return value().isNull();
+    return m_dataSet->currentValueRef(m_index).isNull();
 }
 
 QString Field::AsString() const {
@@ -101,7 +101,10 @@ int Field::AsInteger() const {
 }
 
 double Field::AsDateTime() const {
-    return value().toDouble();
+    const QVariant& v = m_dataSet->currentValueRef(m_index);
+    if (v.typeId() == QMetaType::Double)
+        return *static_cast<const double*>(v.constData());
+    return v.toDouble();
 }
 
 QString Field::DisplayText() const {

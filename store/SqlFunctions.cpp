@@ -3,9 +3,10 @@
 #include "DateTime.h"
 
 #include <QString>
-#include <QStringDecoder>
 
+#include <cstring>
 #include <memory>
+#include <vector>
 #include <sqlite3.h>
 
 namespace store::sqlfunctions {
@@ -34,58 +35,89 @@ void monthFunction(sqlite3_context* context, int, sqlite3_value** arguments) {
     datePart(context, arguments[0], &QDate::month);
 }
 
-bool isAscii(const unsigned char* bytes, int size) {
-    for (int i = 0; i < size; ++i) {
-        if (bytes[i] & 0x80)
+// One character decoded from UTF-8; a malformed byte reads as U+FFFD and is skipped alone.
+char32_t decode(const unsigned char* bytes, int size, int* length) {
+    const unsigned char lead = bytes[0];
+    if (lead < 0x80) {
+        *length = 1;
+        return lead;
+    }
+    const int count = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (count == 0 || count > size) {
+        *length = 1;
+        return 0xFFFD;
+    }
+    char32_t c = lead & (0x7F >> count);
+    for (int i = 1; i < count; ++i) {
+        if ((bytes[i] & 0xC0) != 0x80) {
+            *length = 1;
+            return 0xFFFD;
+        }
+        c = (c << 6) | (bytes[i] & 0x3F);
+    }
+    *length = count;
+    return c;
+}
+
+char32_t folded(char32_t c) {
+    if (c < 0x80)
+        return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+    return QChar::toCaseFolded(c);
+}
+
+// The searched-for part, prepared once per statement and kept as the argument's auxiliary data:
+// its case-folded characters, and the UTF-8 forms of every character that folds to its first
+// one, so that a text is scanned byte by byte and only those places are compared in full.
+struct Needle {
+    Needle(const unsigned char* bytes, int size) {
+        for (int i = 0, length = 0; i < size; i += length)
+            characters.push_back(folded(decode(bytes + i, size - i, &length)));
+        if (characters.empty())
+            return;
+        // Case folding maps within the first two planes only.
+        for (char32_t c = 0; c < 0x20000; ++c) {
+            if ((c >= 0xD800 && c <= 0xDFFF) || folded(c) != characters.front())
+                continue;
+            const QByteArray form = QString::fromUcs4(&c, 1).toUtf8();
+            starts[uchar(form.at(0))] = true;
+            firstForms.push_back(form);
+        }
+    }
+
+    std::vector<char32_t> characters;
+    std::vector<QByteArray> firstForms;
+    bool starts[256] = {};
+};
+
+bool matchesRest(const unsigned char* text, int size, int at, const Needle& needle) {
+    for (size_t k = 1; k < needle.characters.size(); ++k) {
+        if (at >= size)
             return false;
+        int length = 0;
+        if (folded(decode(text + at, size - at, &length)) != needle.characters[k])
+            return false;
+        at += length;
     }
     return true;
 }
 
-unsigned char lowerAscii(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
-}
-
-// The searched-for part, folded once per statement and kept as the argument's auxiliary data.
-struct Needle {
-    Needle(const unsigned char* bytes, int size)
-        : ascii(isAscii(bytes, size))
-        , text(QString::fromUtf8(reinterpret_cast<const char*>(bytes), size)) {
-        if (!ascii)
-            return;
-        lowered.resize(size);
-        for (int i = 0; i < size; ++i)
-            lowered[i] = char(lowerAscii(bytes[i]));
-    }
-
-    bool ascii;
-    QString text;
-    QByteArray lowered;
-};
-
-bool containsAscii(const unsigned char* haystack, int size, const QByteArray& needle) {
-    const int length = int(needle.size());
-    const auto* part = reinterpret_cast<const unsigned char*>(needle.constData());
-    for (int start = 0; start + length <= size; ++start) {
-        int i = 0;
-        while (i < length && lowerAscii(haystack[start + i]) == part[i])
-            ++i;
-        if (i == length)
-            return true;
+bool contains(const unsigned char* text, int size, const Needle& needle) {
+    if (needle.characters.empty())
+        return true;
+    if (size < int(needle.characters.size()))
+        return false;
+    for (int i = 0; i < size; ++i) {
+        if (!needle.starts[text[i]])
+            continue;
+        for (const QByteArray& form : needle.firstForms) {
+            const int length = int(form.size());
+            if (i + length <= size &&
+                std::memcmp(text + i, form.constData(), size_t(length)) == 0 &&
+                matchesRest(text, size, i + length, needle))
+                return true;
+        }
     }
     return false;
-}
-
-bool containsUnicode(const unsigned char* haystack, int size, const QString& needle) {
-    // One buffer for all rows: decoding a row allocates nothing once it is large enough.
-    thread_local QString buffer;
-    thread_local QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    if (buffer.size() < size)
-        buffer.resize(size);
-    QChar* begin = buffer.data();
-    const QChar* end = decoder.appendToBuffer(
-        begin, QByteArrayView(reinterpret_cast<const char*>(haystack), size));
-    return QStringView(begin, end - begin).contains(needle, Qt::CaseInsensitive);
 }
 
 void containsCiFunction(sqlite3_context* context, int, sqlite3_value** arguments) {
@@ -103,10 +135,7 @@ void containsCiFunction(sqlite3_context* context, int, sqlite3_value** arguments
     }
     const unsigned char* text = sqlite3_value_text(arguments[0]);
     const int size = sqlite3_value_bytes(arguments[0]);
-    const bool found = (needle->ascii && isAscii(text, size))
-                           ? containsAscii(text, size, needle->lowered)
-                           : containsUnicode(text, size, needle->text);
-    sqlite3_result_int(context, found ? 1 : 0);
+    sqlite3_result_int(context, contains(text, size, *needle) ? 1 : 0);
     // The engine may free the needle inside this call, so it is handed over last.
     if (made)
         sqlite3_set_auxdata(context, 1, made.release(),
