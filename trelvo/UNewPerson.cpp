@@ -1,8 +1,52 @@
 #include "UNewPerson.h"
 
+#include "Utrelvo.h"
+
+#include "Table.h"
+#include "DateEntryFormat.h"
+#include "FieldLink.h"
+#include "Handlers.h"
+
+#include <QKeyEvent>
+
 TfmNewPerson* fmNewPerson = nullptr;
 
 TfmNewPerson::TfmNewPerson(QWidget* parent)
-    : QDialog(parent)
-{
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    setupUi(this);
+    setFixedSize(size());
+    widgets::FieldLink::bindAll(this, Ftrelvo->DataSource1);
+    connect(cxButton1, &QPushButton::clicked, this, &TfmNewPerson::okPressed);
+    // No control is named active: the page control's tabs take the focus.
+    PageControl1->setFocus(Qt::OtherFocusReason);
+    widgets::runHandler(this, [this] { FormCreate(); });
+}
+
+void TfmNewPerson::FormCreate() {
+    widgets::DateEntryFormat::instance().recompute();
+}
+
+void TfmNewPerson::cxButton1Click() {
+    widgets::FieldLink::commitAll(this);
+    Ftrelvo->tbldanni->Refresh();
+}
+
+void TfmNewPerson::keyPressEvent(QKeyEvent* event) {
+    // There is no cancel button, so Escape does not close the window.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+// OK carries the modal result before its handler runs, and the window closes
+// after it, also when the save was refused: the row then stays pending in the
+// table with everything typed. It stays open only while a field holds input
+// that could not be taken into the row, which closing would lose.
+void TfmNewPerson::okPressed() {
+    setResult(QDialog::Accepted);
+    widgets::runHandler(this, [this] { cxButton1Click(); });
+    if (!widgets::FieldLink::anyUntakenInput(this))
+        accept();
 }
