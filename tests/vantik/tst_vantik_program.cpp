@@ -80,7 +80,7 @@ int runGuarded(const store::Clock& clock) {
     QTimer watchdog;
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(kHung); });
-    watchdog.start(120000);
+    watchdog.start(60000);
     return runVantik(clock);
 }
 
