@@ -93,6 +93,10 @@ double runProcess(const QString& program, const QStringList& arguments, const QS
     QElapsedTimer timer;
     timer.start();
     process.start(program, arguments);
+    if (!process.waitForStarted()) {
+        std::printf("%s could not be started\n", qPrintable(program));
+        return 0;
+    }
     process.waitForFinished(-1);
     *exitCode = process.exitCode();
     return double(timer.nsecsElapsed()) / 1e6;

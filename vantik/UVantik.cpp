@@ -60,7 +60,7 @@ TForm1::TForm1(const store::Clock& clock, QWidget* parent)
 }
 
 void TForm1::FormActivate() {
-    tbldanni->setActive(true);
+    tbldanni->Open();
     const store::ScanHooks hooks{
         [this](int rowCount) { Gauge1->setMaximum(rowCount); },
         [this] { Gauge1->setPosition(Gauge1->position() + 1); },

@@ -4,9 +4,9 @@
 
 namespace widgets {
 
-// A horizontal progress gauge: a bar in the inactive selection colour on white, a single border
-// and the whole percentage done in its middle. The minimum is 0, and the position always lies
-// within [0, maximum].
+// A horizontal progress gauge: a bar in the inactive caption colour (the palette's inactive
+// highlight) on white, a single border and the whole percentage done in its middle. The minimum
+// is 0, and the position always lies within [0, maximum].
 //
 // Callers may advance it from code that does not return to the event loop (a scan over many
 // rows), so a change of the shown percentage repaints at once; a change that leaves the shown

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sqlite3.h>
 #include <stdexcept>
 
 namespace {
@@ -197,6 +198,8 @@ void TestVantikWindow::alertsInOrderWhileTheGaugeAdvances() {
     }
     QCOMPARE(gauge->text(), QStringLiteral("100%"));
     QVERIFY(m_boxes->errors.isEmpty());
+    auto* connection = window.findChild<store::Connection*>(QStringLiteral("ADOConnection1"));
+    QCOMPARE(sqlite3_total_changes(connection->handle()), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 30000);
 }
 
