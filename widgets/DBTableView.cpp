@@ -9,6 +9,7 @@
 #include "DataSet.h"
 #include "DataSource.h"
 
+#include <QAbstractButton>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QProxyStyle>
@@ -206,6 +207,10 @@ void DBTableView::updateGeometries() {
     columns->setGeometry(area.left(), area.top() - top, area.width(), top);
     m_footer->setGeometry(area.left(), area.bottom() + 1, area.width(), bottom);
     m_footer->setVisible(bottom > 0);
+    if (QWidget* corner = cornerButton()) {
+        corner->setVisible(left > 0 && top > 0);
+        corner->setGeometry(area.left() - left, area.top() - top, left, top);
+    }
     if (rows->isHidden())
         QMetaObject::invokeMethod(rows, "updateGeometries");
     if (columns->isHidden())
@@ -219,6 +224,12 @@ void DBTableView::updateGeometries() {
     horizontalScrollBar()->setRange(0, qMax(0, columns->length() - area.width()));
 
     QAbstractItemView::updateGeometries();
+}
+
+QWidget* DBTableView::cornerButton() const {
+    // QTableView's own top-left button, which it places only in its own layout.
+    const auto children = findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
+    return children.isEmpty() ? nullptr : children.first();
 }
 
 void DBTableView::scrollContentsBy(int dx, int dy) {

@@ -69,6 +69,7 @@ private:
     void moveDataSet(int row);
     bool searchKey(QKeyEvent* event);
     void applyColumn(DBGridColumn* column);
+    QWidget* cornerButton() const;
     void onRowsReread();
 
     DBGridModel* m_model;
