@@ -214,7 +214,7 @@ int main(int argc, char* argv[]) {
                     median(program), kCloseDelayMs);
     std::printf("in process, start to end of scan:       %8.1f ms\n", medianOf(&Phases::total));
     std::printf("  creating Form1 (design, pictures, open) %7.1f ms\n", medianOf(&Phases::window));
-    std::printf("    of which opening the file (key)     %8.1f ms\n", median(keys));
+    std::printf("  opening the file alone (key, schema)  %8.1f ms\n", median(keys));
     std::printf("  show to first paint                   %8.1f ms\n",
                 medianOf(&Phases::firstPaint));
     std::printf("  reading the table (activation to open)%8.1f ms\n", medianOf(&Phases::read));

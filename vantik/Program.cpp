@@ -34,6 +34,8 @@ int runVantik(const store::Clock& clock) {
     }
     Form1 = window.get();
     window->show();
+    // The scan waits for the first activation; without a window manager nobody else would give it.
+    window->activateWindow();
     const int exitCode = QApplication::exec();
     Form1 = nullptr;
     return window->failed() ? 1 : exitCode;
