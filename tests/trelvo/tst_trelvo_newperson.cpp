@@ -5,6 +5,7 @@
 #include "DBDateEdit.h"
 #include "DBMemo.h"
 #include "DBTextEdit.h"
+#include "DateEntryFormat.h"
 #include "DataSet.h"
 #include "DateTime.h"
 #include "FakeMessageBoxes.h"
@@ -100,6 +101,7 @@ private slots:
 
     void newThenOkWithoutTypingSavesNothing();
     void newWithAFirstNameSavesExactlyThat();
+    void newWithAValueTypedAndErasedSavesAnEmptyContact();
     void editWithoutChangeSavesNothingAndReReads();
     void editOfThePhoneIsSavedAndShownInThePanel();
     void editOnAnEmptyTableBeginsANewContact();
@@ -496,6 +498,21 @@ void TestNewPerson::newWithAFirstNameSavesExactlyThat() {
         QVERIFY2(m_database->value(table, QString::fromLatin1(column), id).isNull(), column);
 }
 
+// The row holds a change once a value was written, even when it was emptied again.
+void TestNewPerson::newWithAValueTypedAndErasedSavesAnEmptyContact() {
+    openMainWindow();
+    withEditor(command("Action1"), [](TfmNewPerson* editor) {
+        typeInto(editor, QStringLiteral("cxDBTextEdit1"), QStringLiteral("A"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        pressOk(editor);
+    });
+    QVERIFY(m_boxes->errors.isEmpty());
+    QCOMPARE(m_database->count(QStringLiteral("danni")), 1);
+    const int id = field("id")->AsInteger();
+    QVERIFY(id > 0);
+    QVERIFY(m_database->value(QStringLiteral("danni"), QStringLiteral("ime"), id).isNull());
+}
+
 void TestNewPerson::editWithoutChangeSavesNothingAndReReads() {
     const qint64 id = m_database->addContact({{"ime", "Ana"}, {"tel", "111"}});
     openMainWindow();
@@ -653,6 +670,11 @@ void TestNewPerson::deleteWhileANewRowIsPendingDropsOnlyIt() {
 }
 
 void TestNewPerson::typedDatesLandAsTheirDayCounts() {
+    // The shared entry format was first computed before the program set its own date format;
+    // the editor's creation brings it in line.
+    store::FormatSettings::setShortDateFormat(QStringLiteral("M/d/yy"));
+    widgets::DateEntryFormat::instance().recompute();
+    store::FormatSettings::setShortDateFormat(QStringLiteral("dd.MM.yyyy"));
     const qint64 id = m_database->addContact({{"ime", "Ana"}, {"timer3", day(2000, 1, 1)}});
     openMainWindow();
     withEditor(command("Action7"), [](TfmNewPerson* editor) {
