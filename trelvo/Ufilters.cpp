@@ -1,8 +1,150 @@
 #include "Ufilters.h"
 
+#include "DBGridColumn.h"
+#include "DBTableView.h"
+#include "Handlers.h"
+#include "MemoViewer.h"
+
+#include "Connection.h"
+#include "DataSource.h"
+#include "Error.h"
+#include "Field.h"
+#include "FieldDef.h"
+#include "FormatSettings.h"
+#include "Query.h"
+#include "Schema.h"
+
+#include <QDate>
+#include <QLineEdit>
+
+#include <utility>
+
 TfmFilters* fmFilters = nullptr;
 
+namespace {
+
+constexpr char kAllContacts[] = "select *, day(rd) as bday from danni";
+constexpr char kBirthMonth[] = "select *, day(rd) as bday from danni where month(rd) = :month";
+constexpr char kContaining[] = "select *, day(rd) as bday from danni"
+                               " where contains_ci(ime, :part) or contains_ci(prezime, :part)"
+                               " or contains_ci(familia, :part) or contains_ci(other, :part)"
+                               " or contains_ci(adres, :part) or contains_ci(tel, :part)"
+                               " or contains_ci(tel1, :part) or contains_ci(tel2, :part)";
+constexpr char kInitialMonthText[] = "BirthDay Month Filtering";
+constexpr int kDefaultColumnWidth = 64;
+constexpr int kCellPadding = 12;
+
+template <typename Component>
+Component* mainWindowComponent(QWidget* mainWindow, const char* name) {
+    auto* component = mainWindow ? mainWindow->findChild<Component*>(QLatin1String(name)) : nullptr;
+    if (!component)
+        throw store::Error(QStringLiteral("fmFilters"),
+                           QStringLiteral("The main window has no %1").arg(QLatin1String(name)));
+    return component;
+}
+
+// The day of birth, then every column of the contacts table.
+QList<store::FieldDef> queryFields() {
+    QList<store::FieldDef> fields{{QStringLiteral("bday"), store::FieldType::SmallInt}};
+    fields << store::schema::contactColumns();
+    return fields;
+}
+
+// The month box's whole number, or null for any other text: null equals no month, so the query
+// lists no contact and the text never reaches the SQL.
+QVariant monthNumber(const QString& text) {
+    bool whole = false;
+    const int month = text.toInt(&whole);
+    return whole ? QVariant(month) : QVariant();
+}
+
+// The toolkit's default width, widened where the font needs it to show a whole date.
+int dateColumnWidth(const QWidget* view) {
+    const QString widest = QDate(2000, 12, 28).toString(store::FormatSettings::shortDateFormat());
+    return qMax(kDefaultColumnWidth, view->fontMetrics().horizontalAdvance(widest) + kCellPadding);
+}
+
+void requery(store::Query* query, const char* sql, const QString& parameter,
+             const QVariant& value) {
+    query->Close();
+    query->setSQL(QString::fromLatin1(sql));
+    query->setParameter(parameter, value);
+    query->Open();
+}
+
+} // namespace
+
 TfmFilters::TfmFilters(QWidget* parent)
-    : QDialog(parent)
-{
+    : QDialog(parent) {
+    setupUi(this);
+    setFixedSize(size());
+    cxComboBox1->setCurrentIndex(-1);
+    cxComboBox1->setEditText(QString::fromLatin1(kInitialMonthText));
+    cxComboBox1->lineEdit()->setCursorPosition(0);
+    setupQuery(parent);
+    setupGrid(parent);
+    cxGrid1DBTableView1->setFocus();
+    widgets::connectHandler(cxComboBox1, &QComboBox::editTextChanged, this,
+                            &TfmFilters::cxComboBox1PropertiesChange);
+    widgets::connectHandler(cxTextEdit1, &QLineEdit::textChanged, this,
+                            &TfmFilters::cxTextEdit1PropertiesChange);
+}
+
+void TfmFilters::cxComboBox1PropertiesChange() {
+    requery(qry, kBirthMonth, QStringLiteral(":month"), monthNumber(cxComboBox1->currentText()));
+}
+
+void TfmFilters::cxTextEdit1PropertiesChange() {
+    requery(qry, kContaining, QStringLiteral(":part"), cxTextEdit1->text());
+}
+
+void TfmFilters::setupQuery(QWidget* mainWindow) {
+    auto* connection = mainWindowComponent<store::Connection>(mainWindow, "ADOConnection1");
+    qry = new store::Query(QStringLiteral("qry"), connection, queryFields(), this);
+    dsqry = new store::DataSource(QStringLiteral("dsqry"), this);
+    dsqry->setDataSet(qry);
+    bindFields();
+    qry->setSQL(QString::fromLatin1(kAllContacts));
+    qry->Open();
+}
+
+void TfmFilters::bindFields() {
+    const std::pair<store::Field**, const char*> members[] = {
+        {&qrybday, "bday"},       {&qryid, "id"},           {&qryime, "ime"},
+        {&qryprezime, "prezime"}, {&qryfamilia, "familia"}, {&qryrd, "rd"},
+        {&qryother, "other"},     {&qryadres, "adres"},     {&qrytel, "tel"},
+        {&qrytel1, "tel1"},       {&qrytel2, "tel2"},       {&qrytimer1, "timer1"},
+        {&qrytimer2, "timer2"},   {&qrytimer3, "timer3"},   {&qrytimer4, "timer4"},
+        {&qryts1, "ts1"},         {&qryts2, "ts2"},         {&qryts3, "ts3"},
+        {&qryts4, "ts4"},         {&qrystatus, "status"},
+    };
+    for (const auto& [member, name] : members)
+        *member = qry->FieldByName(QString::fromLatin1(name));
+}
+
+void TfmFilters::setupGrid(QWidget* mainWindow) {
+    auto* contacts = mainWindowComponent<store::DataSource>(mainWindow, "DataSource1");
+    widgets::DBTableView* view = cxGrid1DBTableView1;
+    view->setDataSource(dsqry);
+    view->setEditing(false);
+    cxGrid1DBTableView1id = view->addColumn(QStringLiteral("cxGrid1DBTableView1id"),
+                                            QStringLiteral("id"), QStringLiteral("ID"), 40);
+    cxGrid1DBTableView1id->setFooterCount(true);
+    cxGrid1DBTableView1fullname =
+        view->addColumn(QStringLiteral("cxGrid1DBTableView1fullname"), QStringLiteral("id"),
+                        QStringLiteral("Name"), 216);
+    cxGrid1DBTableView1fullname->setLookup(contacts, QStringLiteral("id"),
+                                           QStringLiteral("fullnames"));
+    cxGrid1DBTableView1Column1 = view->addColumn(QStringLiteral("cxGrid1DBTableView1Column1"),
+                                                 QStringLiteral("bday"), QStringLiteral("Day"), 43);
+    cxGrid1DBTableView1rd =
+        view->addColumn(QStringLiteral("cxGrid1DBTableView1rd"), QStringLiteral("rd"),
+                        QStringLiteral("Birth Day"), dateColumnWidth(view));
+    cxGrid1DBTableView1other =
+        view->addColumn(QStringLiteral("cxGrid1DBTableView1other"), QStringLiteral("other"),
+                        QStringLiteral("Other"), 107);
+    cxGrid1DBTableView1other->setDelegate(new widgets::MemoViewer(view));
+    cxGrid1DBTableView1DBColumn1 =
+        view->addColumn(QStringLiteral("cxGrid1DBTableView1DBColumn1"), QStringLiteral("adres"),
+                        QStringLiteral("Adress"), 116);
 }
