@@ -10,11 +10,6 @@ namespace store {
 
 namespace {
 
-QByteArray& selectedCodeset() {
-    static QByteArray codeset;
-    return codeset;
-}
-
 // The plain C locale names no character set of its own; like Qt, take UTF-8 for it.
 QByteArray localeCodeset() {
     const locale_t locale = newlocale(LC_CTYPE_MASK, "", locale_t(nullptr));
@@ -90,9 +85,16 @@ struct Conversions {
     std::unique_ptr<Converter> fromNarrow;
 };
 
+struct Selection {
+    QByteArray codeset;
+    bool utf8 = true;
+};
+
+Selection& selection();
+
 const Conversions& conversions() {
     thread_local Conversions current;
-    const QByteArray codeset = NarrowText::codeset();
+    const QByteArray& codeset = selection().codeset;
     if (current.codeset != codeset || !current.toNarrow) {
         current.codeset = codeset;
         current.toNarrow = std::make_unique<Converter>(codeset.constData(), "UTF-8");
@@ -101,20 +103,37 @@ const Conversions& conversions() {
     return current;
 }
 
+Selection select(const QByteArray& codeset) {
+    const QByteArray chosen = codeset.isEmpty() ? localeCodeset() : codeset;
+    return {chosen, isUtf8(chosen)};
+}
+
+Selection& selection() {
+    static Selection current = select({});
+    return current;
+}
+
+// Every locale character set is a superset of ASCII, so ASCII text never changes.
+bool isAscii(const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QByteArray NarrowText::codeset() {
-    static const QByteArray fromLocale = localeCodeset();
-    const QByteArray& selected = selectedCodeset();
-    return selected.isEmpty() ? fromLocale : selected;
+    return selection().codeset;
 }
 
 void NarrowText::setCodeset(const QByteArray& codeset) {
-    selectedCodeset() = codeset;
+    selection() = select(codeset);
 }
 
 QByteArray NarrowText::encode(const QString& text) {
-    if (isUtf8(codeset()))
+    if (selection().utf8)
         return text.toUtf8();
     const Conversions& c = conversions();
     if (!c.toNarrow->valid())
@@ -123,7 +142,7 @@ QByteArray NarrowText::encode(const QString& text) {
 }
 
 QString NarrowText::narrowed(const QString& text) {
-    if (text.isEmpty() || isUtf8(codeset()))
+    if (selection().utf8 || isAscii(text))
         return text;
     const Conversions& c = conversions();
     if (!c.toNarrow->valid() || !c.fromNarrow->valid())

@@ -83,6 +83,23 @@ private slots:
         QCOMPARE(connection->fileName(), m_db->filePath());
     }
 
+    void passwordFromTheEnvironment() {
+        qputenv(PasswordSetting::kName, "from the environment");
+        const QString password = PasswordSetting::databasePassword();
+        qputenv(PasswordSetting::kName, TestDatabase::kPassword);
+        QCOMPARE(password, QStringLiteral("from the environment"));
+    }
+
+    // Without the variable and without a keyring to ask, the default holds and nothing fails.
+    void passwordWithoutAKeyring() {
+        if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+            QSKIP("a desktop session is running; its keyring may hold a password");
+        qunsetenv(PasswordSetting::kName);
+        const QString password = PasswordSetting::databasePassword();
+        qputenv(PasswordSetting::kName, TestDatabase::kPassword);
+        QCOMPARE(password, PasswordSetting::defaultPassword());
+    }
+
     void startupFailures_data() {
         QTest::addColumn<QString>("prepare");
         QTest::addColumn<QString>("password");
