@@ -342,8 +342,11 @@ void tst_tools_contactdb::createRefusesExistingFile() {
 
 void tst_tools_contactdb::sampleHasVariety() {
     constexpr int count = 300;
-    createSample(count);
     const QDate today = QDate::currentDate();
+    createSample(count);
+    if (QDate::currentDate() != today) {
+        QSKIP("midnight passed while the sample was made");
+    }
     const QList<Row> contacts = rows(QStringLiteral("danni"));
     const QList<Row> loans = rows(QStringLiteral("zaemi"));
     QCOMPARE(contacts.size(), count);
