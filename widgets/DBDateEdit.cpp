@@ -48,11 +48,9 @@ QIcon dropDownIcon(const QWidget* field) {
 } // namespace
 
 DBDateEdit::DBDateEdit(QWidget* parent)
-    : QLineEdit(parent)
-    , m_link(new FieldLink(this, {[this] { showValue(); },
-                                  [this] {
-                                      takeInput();
-                                  }})) {
+    : QLineEdit(parent) {
+    m_link = new FieldLink(
+        this, [this] { showValue(); }, [this] { takeInput(); });
     QAction* dropDown = addAction(dropDownIcon(this), QLineEdit::TrailingPosition);
     dropDown->setToolTip(tr("Calendar"));
     connect(dropDown, &QAction::triggered, this, &DBDateEdit::showCalendar);

@@ -57,7 +57,7 @@ private:
     void pick(const QDate& date);
     void showInputState();
 
-    FieldLink* m_link;
+    FieldLink* m_link = nullptr;
     QCalendarWidget* m_calendar = nullptr;
     bool m_left = false; // the user left the field since it last showed the row's value
 };

@@ -9,10 +9,8 @@ namespace widgets {
 
 DBMemo::DBMemo(QWidget* parent)
     : QPlainTextEdit(parent)
-    , m_link(new FieldLink(this, {[this] { showValue(); },
-                                  [this] {
-                                      takeInput();
-                                  }})) {
+    , m_link(new FieldLink(
+          this, [this] { showValue(); }, [this] { takeInput(); })) {
     setTabChangesFocus(true);
     connect(this, &QPlainTextEdit::textChanged, this, &DBMemo::edited);
     showValue();

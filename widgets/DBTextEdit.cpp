@@ -21,10 +21,8 @@ int maxLengthFor(const store::Field* field, const QString& value) {
 
 DBTextEdit::DBTextEdit(QWidget* parent)
     : QLineEdit(parent)
-    , m_link(new FieldLink(this, {[this] { showValue(); },
-                                  [this] {
-                                      takeInput();
-                                  }})) {
+    , m_link(new FieldLink(
+          this, [this] { showValue(); }, [this] { takeInput(); })) {
     connect(this, &QLineEdit::textEdited, this, &DBTextEdit::edited);
     showValue();
 }

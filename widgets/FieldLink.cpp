@@ -28,9 +28,11 @@ void bringForward(QWidget* control) {
 
 } // namespace
 
-FieldLink::FieldLink(QWidget* control, Control hooks)
+FieldLink::FieldLink(QWidget* control, std::function<void()> showValue,
+                     std::function<void()> takeInput)
     : QObject(control)
-    , m_hooks(std::move(hooks)) {
+    , m_showValue(std::move(showValue))
+    , m_takeInput(std::move(takeInput)) {
 }
 
 QWidget* FieldLink::control() const {
@@ -63,9 +65,9 @@ store::Field* FieldLink::activeField() const {
 }
 
 void FieldLink::commit() {
-    if (!m_untaken || !m_hooks.takeInput)
+    if (!m_untaken || !m_takeInput)
         return;
-    m_hooks.takeInput();
+    m_takeInput();
     m_untaken = false;
 }
 
@@ -122,8 +124,8 @@ void FieldLink::onDataEvent(store::DataChange change, store::Field* changedField
 }
 
 void FieldLink::showValue() {
-    if (m_hooks.showValue)
-        m_hooks.showValue();
+    if (m_showValue)
+        m_showValue();
 }
 
 } // namespace widgets

@@ -25,12 +25,10 @@ class FieldLink : public QObject {
     Q_OBJECT
 
 public:
-    struct Control {
-        std::function<void()> showValue; // show the current row's value
-        std::function<void()> takeInput; // write the shown input; throws when it cannot
-    };
-
-    FieldLink(QWidget* control, Control hooks);
+    // showValue shows the current row's value in the control; takeInput writes the control's
+    // input through write() and throws when it cannot (a control that only shows passes none).
+    FieldLink(QWidget* control, std::function<void()> showValue,
+              std::function<void()> takeInput = {});
 
     QWidget* control() const;
     store::DataSource* dataSource() const;
@@ -65,7 +63,8 @@ private:
     void showValue();
     store::Field* boundField() const; // throws when there is none
 
-    Control m_hooks;
+    std::function<void()> m_showValue;
+    std::function<void()> m_takeInput;
     QPointer<store::DataSource> m_dataSource;
     QString m_dataField;
     QMetaObject::Connection m_notices;
