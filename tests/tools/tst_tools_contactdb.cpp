@@ -74,7 +74,8 @@ private slots:
     void createMakesEmptyTablesInWalMode();
     void createRefusesExistingFile_data();
     void createRefusesExistingFile();
-    void sampleHasVariety();
+    void sampleContactsHaveVariety();
+    void sampleLoansHaveVariety();
     void sampleIsReproducible();
     void sampleTextsFitTheirColumns();
     void shellReadsFileWithKey();
@@ -340,7 +341,7 @@ void tst_tools_contactdb::createRefusesExistingFile() {
     QCOMPARE(after.readAll(), original);
 }
 
-void tst_tools_contactdb::sampleHasVariety() {
+void tst_tools_contactdb::sampleContactsHaveVariety() {
     constexpr int count = 300;
     const QDate today = QDate::currentDate();
     createSample(count);
@@ -348,20 +349,16 @@ void tst_tools_contactdb::sampleHasVariety() {
         QSKIP("midnight passed while the sample was made");
     }
     const QList<Row> contacts = rows(QStringLiteral("danni"));
-    const QList<Row> loans = rows(QStringLiteral("zaemi"));
     QCOMPARE(contacts.size(), count);
-    QVERIFY(loans.size() >= count / 2 && loans.size() <= 2 * count);
 
     const QRegularExpression cyrillic(QStringLiteral("\\p{Cyrillic}"));
     const QRegularExpression latin(QStringLiteral("^[A-Za-z]"));
-    QSet<qint64> ids;
     QSet<int> dueBirthdays;
     QSet<int> dueEvents;
     int cyrillicNames = 0, latinNames = 0, emptyParts = 0, multiLineAddresses = 0;
-    int pastEvents = 0, futureEvents = 0, birthMonths = 0;
+    int pastEvents = 0, futureEvents = 0;
     QSet<int> months;
     for (const Row& contact : contacts) {
-        ids.insert(contact.value(QStringLiteral("id")).toLongLong());
         const QString familia = contact.value(QStringLiteral("familia")).toString();
         cyrillicNames += familia.contains(cyrillic) ? 1 : 0;
         latinNames += familia.contains(latin) ? 1 : 0;
@@ -392,16 +389,26 @@ void tst_tools_contactdb::sampleHasVariety() {
             }
         }
     }
-    birthMonths = int(months.size());
     QVERIFY(cyrillicNames > 0);
     QVERIFY(latinNames > 0);
     QVERIFY(emptyParts > 0);
     QVERIFY(multiLineAddresses > 0);
-    QCOMPARE(birthMonths, 12);
+    QCOMPARE(months.size(), 12);
     QCOMPARE(dueBirthdays, (QSet<int>{0, 1, 2}));
     QCOMPARE(dueEvents, (QSet<int>{0, 1, 2}));
     QVERIFY(pastEvents > 0);
     QVERIFY(futureEvents > 0);
+}
+
+void tst_tools_contactdb::sampleLoansHaveVariety() {
+    constexpr int count = 300;
+    createSample(count);
+    QSet<qint64> ids;
+    for (const Row& contact : rows(QStringLiteral("danni"))) {
+        ids.insert(contact.value(QStringLiteral("id")).toLongLong());
+    }
+    const QList<Row> loans = rows(QStringLiteral("zaemi"));
+    QVERIFY(loans.size() >= count / 2 && loans.size() <= 2 * count);
 
     // An orphan loan names a deleted contact: an id the engine will never hand out again, so no
     // contact added later takes the loan over.
