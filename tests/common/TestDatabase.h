@@ -34,8 +34,10 @@ public:
     // Runs one statement on the file through a connection of its own.
     void execute(const QString& sql, const QVariantList& parameters = {}) const;
 
-    // The fixture's own connection to the file, opened at first use.
+    // The fixture's own connection to the file, opened at first use and kept open between calls.
     store::Connection& connection() const;
+    // Closes it, e.g. before another program re-keys the file; the next call opens it again.
+    void closeConnection() { m_connection.reset(); }
 
 private:
     qint64 insert(const QString& table, const QVariantMap& columns);
