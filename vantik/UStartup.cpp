@@ -1,4 +1,4 @@
-#include "Program.h"
+#include "UStartup.h"
 
 #include "MessageBoxes.h"
 #include "UVantik.h"
@@ -10,6 +10,7 @@
 #include <memory>
 #include <typeinfo>
 
+namespace vantik {
 namespace {
 
 // The error's class, as the start-up error box names it ("store::Error").
@@ -22,7 +23,7 @@ QString errorKind(const std::exception& error) {
 
 } // namespace
 
-int runVantik(const store::Clock& clock) {
+int run(const store::Clock& clock) {
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Vantik"));
     std::unique_ptr<TForm1> window;
     try {
@@ -40,3 +41,5 @@ int runVantik(const store::Clock& clock) {
     Form1 = nullptr;
     return window->failed() ? 1 : exitCode;
 }
+
+} // namespace vantik

@@ -1,4 +1,4 @@
-#include "Program.h"
+#include "UStartup.h"
 
 #include "Clock.h"
 
@@ -6,5 +6,5 @@
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
-    return runVantik(store::Clock::system());
+    return vantik::run(store::Clock::system());
 }

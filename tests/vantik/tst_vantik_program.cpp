@@ -1,4 +1,4 @@
-#include "Program.h"
+#include "UStartup.h"
 
 #include "DateTime.h"
 #include "FakeMessageBoxes.h"
@@ -21,7 +21,7 @@
 namespace {
 
 const QDateTime kNow(QDate(2025, 12, 30), QTime(10, 0));
-// Returned by runVantik when the watchdog had to end a run that would otherwise hang.
+// Returned by vantik::run when the watchdog had to end a run that would otherwise hang.
 constexpr int kHung = 99;
 
 double dayOf(int year, int month, int day) {
@@ -81,7 +81,7 @@ int runGuarded(const store::Clock& clock) {
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(kHung); });
     watchdog.start(60000);
-    return runVantik(clock);
+    return vantik::run(clock);
 }
 
 } // namespace
@@ -180,7 +180,7 @@ void TestVantikProgram::realStartupErrorBoxWithoutWindow() {
 
 // The built program itself, started as the desktop session would start it. A run that shows a
 // box cannot end without a user here, so only the run without boxes is started this way; the
-// other exit codes come from runVantik above, which is all that main() calls.
+// other exit codes come from vantik::run above, which is all that main() calls.
 void TestVantikProgram::executableEndsWithZero() {
     TestDatabase database;
     database.addContact({{"ime", "Ana"}, {"rd", dayOf(1980, 3, 5)}, {"timer1", dayOf(1999, 1, 1)}});
