@@ -23,6 +23,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -83,8 +84,8 @@ private slots:
     void shellCannotReadWithoutRightKey();
     void fileHoldsNoReadableName();
     void passwdRekeysAndNamesTheEnvironmentVariable();
-    void passwdOnTerminalDoesNotEcho_data();
-    void passwdOnTerminalDoesNotEcho();
+    void passwdOnTerminalHidesEntries_data();
+    void passwdOnTerminalHidesEntries();
     void passwdRefuses_data();
     void passwdRefuses();
     void infoPrintsCountsAndIntegrity();
@@ -98,7 +99,8 @@ private:
                   const QString& password = QString::fromLatin1(kPassword),
                   const QString& folder = {}) const;
     QProcessEnvironment childEnvironment(const QString& password) const;
-    Run passwdOnTerminal(const QByteArray& firstEntry, const QByteArray& secondEntry) const;
+    Run passwdOnTerminal(const QByteArray& firstEntry, const QByteArray& secondEntry,
+                         bool* echoesAfterwards) const;
     Run sqlcipherShell(const QByteArray& script) const;
     QString databasePath(const QString& folder = {}) const;
     bool opens(const QString& password) const;
@@ -192,7 +194,8 @@ bool readUntil(int terminal, const QByteArray& expected, QByteArray* screen) {
 // contactdb passwd with a pseudo-terminal as its standard input and output; `out` is all that the
 // terminal showed.
 Run tst_tools_contactdb::passwdOnTerminal(const QByteArray& firstEntry,
-                                          const QByteArray& secondEntry) const {
+                                          const QByteArray& secondEntry,
+                                          bool* echoesAfterwards) const {
     QByteArrayList variables;
     const QProcessEnvironment environment = childEnvironment(QString::fromLatin1(kPassword));
     for (const QString& variable : environment.toStringList()) {
@@ -231,8 +234,13 @@ Run tst_tools_contactdb::passwdOnTerminal(const QByteArray& firstEntry,
     }
     int status = 0;
     waitpid(child, &status, 0);
+    termios settings{};
+    *echoesAfterwards = tcgetattr(terminal, &settings) == 0 && (settings.c_lflag & ECHO) != 0;
     close(terminal);
-    run.exitCode = dialogue && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (dialogue) {
+        // As a shell reports it: 128 plus the number of the signal that ended the program.
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
     run.out = QString::fromUtf8(screen);
     return run;
 }
@@ -565,23 +573,26 @@ void tst_tools_contactdb::passwdRekeysAndNamesTheEnvironmentVariable() {
     QVERIFY2(info.out.contains(QStringLiteral("danni (contacts): 20 rows")), qPrintable(info.out));
 }
 
-void tst_tools_contactdb::passwdOnTerminalDoesNotEcho_data() {
+void tst_tools_contactdb::passwdOnTerminalHidesEntries_data() {
     QTest::addColumn<QByteArray>("secondEntry");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("passwordAfterwards");
     // Exit code 3: re-keyed, but no keyring answers here.
     QTest::newRow("entries match") << QByteArray("typed-secret\n") << 3 << "typed-secret";
     QTest::newRow("entries differ") << QByteArray("typed-other\n") << 1 << kPassword;
+    QTest::newRow("Ctrl+C") << QByteArray("\x03") << 128 + SIGINT << kPassword;
 }
 
-void tst_tools_contactdb::passwdOnTerminalDoesNotEcho() {
+void tst_tools_contactdb::passwdOnTerminalHidesEntries() {
     QFETCH(QByteArray, secondEntry);
     QFETCH(int, exitCode);
     QFETCH(QString, passwordAfterwards);
     createSample(5);
-    const Run run = passwdOnTerminal("typed-secret\n", secondEntry);
+    bool echoesAfterwards = false;
+    const Run run = passwdOnTerminal("typed-secret\n", secondEntry, &echoesAfterwards);
     QVERIFY2(run.exitCode == exitCode, qPrintable(run.out));
     QVERIFY2(!run.out.contains(QStringLiteral("typed-")), qPrintable(run.out));
+    QVERIFY(echoesAfterwards);
     QVERIFY(opens(passwordAfterwards));
 }
 

@@ -2,7 +2,9 @@
 
 #include "Console.h"
 
+#include <csignal>
 #include <iostream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -13,33 +15,55 @@ namespace contactdb {
 
 namespace {
 
-// Turns the terminal's echo off for its lifetime; the newline still echoes so that the prompts
-// stay on their own lines.
+constexpr int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// What the signal handler puts back when an interruption ends the program while echo is off.
+termios g_savedTerminal{};
+volatile sig_atomic_t g_echoIsOff = 0;
+
+extern "C" void restoreTerminalAndEnd(int signal) {
+    if (g_echoIsOff) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTerminal);
+    }
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// Turns the echo of the terminal on standard input off for its lifetime, also when Ctrl+C or
+// another signal ends the program meanwhile. The newline still echoes, so the prompts stay on
+// their own lines.
 class EchoOff {
 public:
-    explicit EchoOff(int fd)
-        : m_fd(fd) {
-        m_active = tcgetattr(m_fd, &m_saved) == 0;
-        if (!m_active) {
+    EchoOff() {
+        if (tcgetattr(STDIN_FILENO, &g_savedTerminal) != 0) {
             return;
         }
-        termios quiet = m_saved;
+        for (size_t i = 0; i < std::size(kInterruptions); ++i) {
+            struct sigaction handler {};
+            handler.sa_handler = restoreTerminalAndEnd;
+            sigaction(kInterruptions[i], &handler, &m_previous[i]);
+        }
+        termios quiet = g_savedTerminal;
         quiet.c_lflag &= ~tcflag_t(ECHO);
         quiet.c_lflag |= ECHONL;
-        tcsetattr(m_fd, TCSAFLUSH, &quiet);
+        g_echoIsOff = 1;
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
     }
     ~EchoOff() {
-        if (m_active) {
-            tcsetattr(m_fd, TCSAFLUSH, &m_saved);
+        if (!g_echoIsOff) {
+            return;
+        }
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_savedTerminal);
+        g_echoIsOff = 0;
+        for (size_t i = 0; i < std::size(kInterruptions); ++i) {
+            sigaction(kInterruptions[i], &m_previous[i], nullptr);
         }
     }
     EchoOff(const EchoOff&) = delete;
     EchoOff& operator=(const EchoOff&) = delete;
 
 private:
-    int m_fd;
-    termios m_saved{};
-    bool m_active = false;
+    struct sigaction m_previous[std::size(kInterruptions)]{};
 };
 
 QString readLine(bool fromTerminal, const QString& prompt) {
@@ -63,7 +87,7 @@ QString readNewPassword() {
     QString first;
     QString second;
     {
-        const EchoOff echoOff(STDIN_FILENO);
+        const EchoOff echoOff;
         first = readLine(fromTerminal, QStringLiteral("New password: "));
         second = readLine(fromTerminal, QStringLiteral("Repeat the new password: "));
     }
