@@ -86,7 +86,7 @@ int DBGridModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant DBGridModel::data(const QModelIndex& index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+    if (!isCell(index))
         return {};
     const store::Field* field = fieldAt(index.column());
     if (!field)
@@ -115,8 +115,7 @@ QVariant DBGridModel::data(const QModelIndex& index, int role) const {
 }
 
 bool DBGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (role != Qt::EditRole || !checkIndex(index, CheckIndexOption::IndexIsValid) ||
-        !(flags(index) & Qt::ItemIsEditable))
+    if (role != Qt::EditRole || !isCell(index) || !(flags(index) & Qt::ItemIsEditable))
         return false;
     bool written = false;
     runHandler(parent() ? parent() : this,
@@ -125,7 +124,7 @@ bool DBGridModel::setData(const QModelIndex& index, const QVariant& value, int r
 }
 
 Qt::ItemFlags DBGridModel::flags(const QModelIndex& index) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+    if (!isCell(index))
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     const DBGridColumn* gridColumn = column(index.column());
@@ -191,6 +190,11 @@ void DBGridModel::onColumnChanged(DBGridColumn* column) {
     emit headerDataChanged(Qt::Horizontal, index, index);
     if (m_rowCount > 0)
         emit dataChanged(this->index(0, index), this->index(m_rowCount - 1, index));
+}
+
+bool DBGridModel::isCell(const QModelIndex& index) const {
+    return index.isValid() && index.model() == this && index.row() < m_rowCount &&
+           index.column() < m_columns.size();
 }
 
 QString DBGridModel::textAt(int row, int column) const {

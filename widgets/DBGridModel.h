@@ -55,6 +55,7 @@ private:
     void onDataEvent(store::DataChange change, store::Field* field);
     void onLookupEvent(store::DataChange change);
     void onColumnChanged(DBGridColumn* column);
+    bool isCell(const QModelIndex& index) const;
     QString textAt(int row, int column) const;
     QString lookupText(int column, const QVariant& key) const;
     bool writeCell(int row, int column, const QVariant& value);
