@@ -13,6 +13,7 @@
 #include "Field.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QShowEvent>
 
 TfmLoans* fmLoans = nullptr;
@@ -62,6 +63,7 @@ void TfmLoans::bindToMainWindow(QWidget* mainWindow) {
 void TfmLoans::setupGrid() {
     widgets::DBTableView* view = cxGrid1DBTableView1;
     view->setDataSource(m_loansSource);
+    view->installEventFilter(this);
     // Qt's palette carries the system's active title-bar colour in this role.
     view->setGridLineColor(QApplication::palette().color(QPalette::Active, QPalette::Highlight));
     cxGrid1DBTableView1DBColumn1 =
@@ -153,6 +155,25 @@ void TfmLoans::done(int result) {
     });
     if (saved)
         QDialog::done(result);
+}
+
+// Escape in the list takes back the edits of a pending row, as data grids do; it is also the way
+// out when a save keeps being refused. Without a pending row it closes the window.
+bool TfmLoans::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == cxGrid1DBTableView1 && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+        return cancelPendingRow();
+    return QDialog::eventFilter(watched, event);
+}
+
+bool TfmLoans::cancelPendingRow() {
+    if (!m_loansSource || !m_loansSource->dataSet())
+        return false;
+    store::DataSet& rows = loans();
+    if (rows.State() != store::DataSetState::Edit && rows.State() != store::DataSetState::Insert)
+        return false;
+    rows.Cancel();
+    return true;
 }
 
 void TfmLoans::FormDestroy() {

@@ -33,11 +33,13 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void bindToMainWindow(QWidget* mainWindow);
     void setupGrid();
     void showRecordCount();
+    bool cancelPendingRow();
     int currentContactId() const;
 
     store::DataSet& loans() const;

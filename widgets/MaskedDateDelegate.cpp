@@ -128,6 +128,8 @@ void MaskedDateDelegate::initStyleOption(QStyleOptionViewItem* option,
     const QDate date = calendarDate(index);
     option->text =
         date.isValid() ? date.toString(QLatin1String(MaskedDateEdit::kDateFormat)) : QString();
+    // In a narrow column a date cut at its last pixel still reads whole; "..." would hide digits.
+    option->textElideMode = Qt::ElideNone;
 }
 
 bool MaskedDateDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,

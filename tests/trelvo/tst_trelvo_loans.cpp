@@ -1,4 +1,5 @@
 #include "ULoans.h"
+#include "Utrelvo.h"
 
 #include "DBTableView.h"
 #include "FakeMessageBoxes.h"
@@ -14,12 +15,17 @@
 #include "Schema.h"
 #include "Table.h"
 
+#include <QAction>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -86,6 +92,16 @@ private slots:
     void impossibleOrHalfTypedDateIsRefused_data();
     void impossibleOrHalfTypedDateIsRefused();
     void refusedSaveKeepsTheRowAndWhatWasTyped();
+    void escapeTakesBackThePendingRowThenCloses();
+
+    void designSizeAndPlaces();
+    void resizingMovesCloseAndGrowsTheGrid();
+    void tabOrderAndEnterInTheGrid();
+    void screenshotAtDesignSize();
+
+    void loansCommandShowsTheWindowModallyAndDestroysIt();
+    void closedByItsCloseBoxInTheAllLoansView();
+    void deleteThroughTheRealConfirmationBox();
 
 private:
     void selectContact(qint64 id);
@@ -104,6 +120,9 @@ private:
     QLineEdit* openEditor() const;
     void typeIntoCell(int row, int column, const QString& keys);
     void leaveRowUpwards();
+    std::unique_ptr<TFtrelvo> showMainWindow(qint64 contact);
+    // Runs the Loans command and, inside its modal loop, the steps on the window it shows.
+    void runLoansCommand(TFtrelvo& main, const std::function<void(TfmLoans*)>& steps);
 
     std::unique_ptr<FakeMessageBoxes> m_boxes;
     std::unique_ptr<TestDatabase> m_database;
@@ -146,7 +165,7 @@ void TestLoans::selectContact(qint64 id) {
 TfmLoans* TestLoans::openWindow() {
     m_window = std::make_unique<TfmLoans>(m_owner.get());
     m_window->open();
-    if (!QTest::qWaitForWindowExposed(m_window.get()))
+    if (!QTest::qWaitForWindowActive(m_window.get()))
         return nullptr;
     return m_window.get();
 }
@@ -546,6 +565,211 @@ void TestLoans::refusedSaveKeepsTheRowAndWhatWasTyped() {
     QCOMPARE(cellText(0, 0), QStringLiteral("Red umbrella"));
     QCOMPARE(m_database->value(QStringLiteral("zaemi"), QStringLiteral("what"), umbrella),
              QVariant(QStringLiteral("Parasol")));
+}
+
+void TestLoans::escapeTakesBackThePendingRowThenCloses() {
+    selectContact(m_ana);
+    QVERIFY(openWindow());
+    typeIntoCell(0, 0, QStringLiteral("Red umbrella"));
+    QCOMPARE(m_owner->tblzaemi->State(), store::DataSetState::Edit);
+
+    QTest::keyClick(grid(), Qt::Key_Escape);
+    QCOMPARE(m_owner->tblzaemi->State(), store::DataSetState::Browse);
+    QCOMPARE(cellText(0, 0), QStringLiteral("Umbrella"));
+    QVERIFY(m_window->isVisible());
+
+    QTest::keyClick(grid(), Qt::Key_Escape);
+    QVERIFY(!m_window->isVisible());
+    QCOMPARE(m_database->count(QStringLiteral("zaemi")), 4);
+}
+
+void TestLoans::designSizeAndPlaces() {
+    selectContact(m_ana);
+    QVERIFY(openWindow());
+    QCOMPARE(m_window->size(), QSize(674, 402));
+    QVERIFY(m_window->isSizeGripEnabled());
+    QVERIFY(m_window->minimumSize() != m_window->maximumSize());
+
+    const QRect window = m_window->rect();
+    for (const char* name : {"cxButton1", "cxButton2", "cxButton3", "cxButton4"})
+        QCOMPARE(child<QPushButton>(name)->size(), QSize(75, 25));
+    const QRect close = child<QPushButton>("cxButton1")->geometry();
+    const QRect fresh = child<QPushButton>("cxButton2")->geometry();
+    const QRect remove = child<QPushButton>("cxButton3")->geometry();
+    const QRect toggle = child<QPushButton>("cxButton4")->geometry();
+    QVERIFY(window.right() - close.right() < 16 && window.bottom() - close.bottom() < 16);
+    QVERIFY(fresh.left() < 16 && remove.left() > fresh.right());
+    QVERIFY(toggle.center().x() > window.width() / 3 && toggle.center().x() < window.width() / 2);
+    for (const QRect& button : {close, fresh, remove, toggle})
+        QCOMPARE(button.top(), close.top());
+
+    const QRect name = child<QWidget>("DBText1")->geometry();
+    QCOMPARE(name.width(), 273);
+    QVERIFY(name.left() < 16 && name.top() < 16);
+    QVERIFY(child<QLabel>("DBText1")->font().bold());
+    const QRect total = child<QLabel>("Label1")->geometry();
+    const QRect count = child<QLabel>("Label2")->geometry();
+    QVERIFY(total.left() > window.width() * 2 / 3 && count.left() > total.right());
+    QCOMPARE(child<QLabel>("Label1")->text(), QStringLiteral("Total :"));
+
+    const QRect list = child<QWidget>("cxGrid1")->geometry();
+    QVERIFY(list.top() > name.bottom() && list.bottom() < close.top());
+    QVERIFY(list.left() < 16 && window.right() - list.right() < 16);
+}
+
+void TestLoans::resizingMovesCloseAndGrowsTheGrid() {
+    selectContact(m_ana);
+    QVERIFY(openWindow());
+    const QRect close = child<QPushButton>("cxButton1")->geometry();
+    const QRect fresh = child<QPushButton>("cxButton2")->geometry();
+    const QRect toggle = child<QPushButton>("cxButton4")->geometry();
+    const QSize list = child<QWidget>("cxGrid1")->size();
+
+    m_window->resize(874, 502);
+    QTRY_COMPARE(child<QPushButton>("cxButton1")->geometry(), close.translated(200, 100));
+    QCOMPARE(child<QPushButton>("cxButton2")->geometry(), fresh.translated(0, 100));
+    QCOMPARE(child<QPushButton>("cxButton4")->geometry(), toggle.translated(0, 100));
+    QCOMPARE(child<QWidget>("cxGrid1")->size(), list + QSize(200, 100));
+}
+
+void TestLoans::tabOrderAndEnterInTheGrid() {
+    selectContact(m_ana);
+    QVERIFY(openWindow());
+    QCOMPARE(QApplication::focusWidget(), child<QWidget>("cxButton1"));
+    for (const char* next :
+         {"cxButton2", "cxButton3", "cxGrid1DBTableView1", "cxButton4", "cxButton1"}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QLatin1String(next));
+    }
+
+    // Enter in the list is no click on a button.
+    grid()->setFocus();
+    QTest::keyClick(grid(), Qt::Key_Return);
+    QVERIFY(m_window->isVisible());
+}
+
+void TestLoans::screenshotAtDesignSize() {
+    selectContact(m_ana);
+    QVERIFY(openWindow());
+    QCOMPARE(m_window->size(), QSize(674, 402));
+    const QString path = QDir::temp().filePath(QStringLiteral("trelvo-loans.png"));
+    QVERIFY(m_window->grab().save(path));
+    qInfo("Loans window at design size: %s", qPrintable(path));
+}
+
+std::unique_ptr<TFtrelvo> TestLoans::showMainWindow(qint64 contact) {
+    auto main = std::make_unique<TFtrelvo>();
+    main->show();
+    if (!QTest::qWaitForWindowActive(main.get()))
+        return nullptr;
+    // The first activation scans every contact, leaving the last one current; then one is chosen.
+    const auto* scanned = main->findChild<QProgressBar*>(QStringLiteral("ProgressBar1"));
+    if (!QTest::qWaitFor([&] { return scanned->maximum() == 3 && scanned->value() == 3; }))
+        return nullptr;
+    store::DataSet* contacts = main->tbldanni;
+    for (contacts->First(); !contacts->Eof(); contacts->Next()) {
+        if (contacts->FieldByName(QStringLiteral("id"))->AsInteger() == contact)
+            break;
+    }
+    return main;
+}
+
+void TestLoans::runLoansCommand(TFtrelvo& main, const std::function<void(TfmLoans*)>& steps) {
+    bool ran = false;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto* window = qobject_cast<TfmLoans*>(QApplication::activeModalWidget());
+        if (!window || !window->isVisible())
+            return;
+        poll.stop();
+        ran = true;
+        steps(window);
+        // Whatever the steps did, the modal loop must end.
+        if (window->isVisible())
+            window->QDialog::done(QDialog::Rejected);
+    });
+    poll.start();
+    main.findChild<QAction*>(QStringLiteral("Action5"))->trigger();
+    QVERIFY(ran);
+}
+
+void TestLoans::loansCommandShowsTheWindowModallyAndDestroysIt() {
+    const auto main = showMainWindow(m_ana);
+    QVERIFY(main);
+    QPointer<TfmLoans> shown;
+    for (int showing = 0; showing < 2; ++showing) {
+        runLoansCommand(*main, [&](TfmLoans* window) {
+            shown = window;
+            QCOMPARE(fmLoans, window);
+            QCOMPARE(window->parentWidget(), main.get());
+            QVERIFY(window->isModal());
+            QVERIFY(!main->isEnabled() || QApplication::activeModalWidget() == window);
+            QCOMPARE(window->windowTitle(), QStringLiteral("Loans - Ana Maria Petrova"));
+            QCOMPARE(window->findChild<QLabel*>(QStringLiteral("Label2"))->text(),
+                     QStringLiteral("2"));
+            QVERIFY(main->tblzaemi->Filtered());
+            if (showing == 1)
+                QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("cxButton4")),
+                                  Qt::LeftButton);
+            QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("cxButton1")),
+                              Qt::LeftButton);
+        });
+        QTRY_VERIFY(shown.isNull());
+        QVERIFY(!main->tblzaemi->Filtered());
+        QCOMPARE(main->tblzaemi->Filter(), QStringLiteral("client_ID=%1").arg(m_ana));
+    }
+}
+
+void TestLoans::closedByItsCloseBoxInTheAllLoansView() {
+    const auto main = showMainWindow(m_cyril);
+    QVERIFY(main);
+    runLoansCommand(*main, [&](TfmLoans* window) {
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("cxButton4")),
+                          Qt::LeftButton);
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("cxButton2")),
+                          Qt::LeftButton);
+        QCOMPARE(main->tblzaemi->State(), store::DataSetState::Insert);
+        window->close();
+    });
+    QCOMPARE(main->tblzaemi->State(), store::DataSetState::Browse);
+    QVERIFY(!main->tblzaemi->Filtered());
+    QCOMPARE(m_database->count(QStringLiteral("zaemi")), 5);
+    QVERIFY(m_boxes->errors.isEmpty());
+}
+
+// The real box: "Confirm", the question icon, Yes and No with Yes the default; Escape answers No.
+void TestLoans::deleteThroughTheRealConfirmationBox() {
+    m_boxes.reset();
+    const auto main = showMainWindow(m_boris);
+    QVERIFY(main);
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool yesIsDefault = false;
+    runLoansCommand(*main, [&](TfmLoans* window) {
+        auto* label = window->findChild<QLabel*>(QStringLiteral("Label2"));
+        label->setText(QStringLiteral("stale"));
+        QTimer::singleShot(0, window, [&] {
+            QTRY_VERIFY(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            yesIsDefault = box->defaultButton() == box->button(QMessageBox::Yes);
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("cxButton3")),
+                          Qt::LeftButton);
+        QCOMPARE(label->text(), QStringLiteral("1"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Loans - Boris   Ivanov"));
+        window->accept();
+    });
+    QCOMPARE(title, QStringLiteral("Confirm"));
+    QCOMPARE(text, kDeleteQuestion);
+    QCOMPARE(icon, QMessageBox::Question);
+    QVERIFY(yesIsDefault);
+    QCOMPARE(m_database->count(QStringLiteral("zaemi")), 4);
 }
 
 QTEST_MAIN(TestLoans)
