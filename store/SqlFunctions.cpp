@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -79,14 +81,26 @@ struct Needle {
             if ((c >= 0xD800 && c <= 0xDFFF) || folded(c) != characters.front())
                 continue;
             const QByteArray form = QString::fromUcs4(&c, 1).toUtf8();
-            starts[uchar(form.at(0))] = true;
+            const uchar start = uchar(form.at(0));
+            if (!starts[start])
+                startBytes.push_back(start);
+            starts[start] = true;
             firstForms.push_back(form);
         }
+        rareStarts =
+            startBytes.size() <= kMaxSearchedStarts &&
+            std::all_of(startBytes.begin(), startBytes.end(), [](uchar b) { return b < 0x80; });
     }
+
+    static constexpr size_t kMaxSearchedStarts = 4;
 
     std::vector<char32_t> characters;
     std::vector<QByteArray> firstForms;
     bool starts[256] = {};
+    std::vector<uchar> startBytes;
+    // ASCII start bytes are rare in most text and found fastest with memchr; a lead byte of a
+    // non-Latin alphabet starts nearly every character of such text, so that is scanned bytewise.
+    bool rareStarts = false;
 };
 
 bool matchesRest(const unsigned char* text, int size, int at, const Needle& needle) {
@@ -101,21 +115,50 @@ bool matchesRest(const unsigned char* text, int size, int at, const Needle& need
     return true;
 }
 
+bool matchesAt(const unsigned char* text, int size, int at, const Needle& needle) {
+    for (const QByteArray& form : needle.firstForms) {
+        const int length = int(form.size());
+        if (at + length <= size && std::memcmp(text + at, form.constData(), size_t(length)) == 0 &&
+            matchesRest(text, size, at + length, needle))
+            return true;
+    }
+    return false;
+}
+
+int find(const unsigned char* text, int size, int from, uchar byte) {
+    const void* found = std::memchr(text + from, byte, size_t(size - from));
+    return found ? int(static_cast<const unsigned char*>(found) - text) : size;
+}
+
+// Visits the places where any of the start bytes occurs, in order, a memchr per byte.
+bool containsRare(const unsigned char* text, int size, const Needle& needle) {
+    const size_t count = needle.startBytes.size();
+    std::array<int, Needle::kMaxSearchedStarts> next{};
+    for (size_t j = 0; j < count; ++j)
+        next[j] = find(text, size, 0, needle.startBytes[j]);
+    for (;;) {
+        const int at = *std::min_element(next.begin(), next.begin() + count);
+        if (at >= size)
+            return false;
+        if (matchesAt(text, size, at, needle))
+            return true;
+        for (size_t j = 0; j < count; ++j) {
+            if (next[j] == at)
+                next[j] = find(text, size, at + 1, needle.startBytes[j]);
+        }
+    }
+}
+
 bool contains(const unsigned char* text, int size, const Needle& needle) {
     if (needle.characters.empty())
         return true;
     if (size < int(needle.characters.size()))
         return false;
+    if (needle.rareStarts)
+        return containsRare(text, size, needle);
     for (int i = 0; i < size; ++i) {
-        if (!needle.starts[text[i]])
-            continue;
-        for (const QByteArray& form : needle.firstForms) {
-            const int length = int(form.size());
-            if (i + length <= size &&
-                std::memcmp(text + i, form.constData(), size_t(length)) == 0 &&
-                matchesRest(text, size, i + length, needle))
-                return true;
-        }
+        if (needle.starts[text[i]] && matchesAt(text, size, i, needle))
+            return true;
     }
     return false;
 }

@@ -453,6 +453,12 @@ private slots:
         QTest::newRow("underscore is literal") << QVariant("ab") << QVariant("a_") << 0;
         QTest::newRow("percent found") << QVariant("100%") << QVariant("0%") << 1;
         QTest::newRow("longer part") << QVariant("An") << QVariant("Ana") << 0;
+        QTest::newRow("found after false starts") << QVariant("aNaNAS") << QVariant("anas") << 1;
+        QTest::newRow("Cyrillic after false starts")
+            << QVariant("Мама Мария") << QVariant("мар") << 1;
+        QTest::newRow("part at the very end") << QVariant("Petrov") << QVariant("OV") << 1;
+        QTest::newRow("cut off at the end") << QVariant("Petro") << QVariant("rov") << 0;
+        QTest::newRow("Kelvin sign folds to k") << QVariant("5 \u212A") << QVariant("k") << 1;
     }
     void containsCi() {
         QFETCH(QVariant, text);
