@@ -6,6 +6,8 @@ namespace widgets {
 
 DBText::DBText(QWidget* parent)
     : QLabel(parent) {
+    // Names come from the database: "<b>" in one is text, never markup.
+    setTextFormat(Qt::PlainText);
 }
 
 void DBText::setDataSource(store::DataSource* dataSource) {
