@@ -2,11 +2,9 @@
 
 #include "Utrelvo.h"
 
+#include "Connection.h"
 #include "DBDateEdit.h"
-#include "DBMemo.h"
-#include "DBTextEdit.h"
 #include "DateEntryFormat.h"
-#include "DataSet.h"
 #include "DateTime.h"
 #include "FakeMessageBoxes.h"
 #include "Field.h"
@@ -14,7 +12,6 @@
 #include "Table.h"
 #include "TestDatabase.h"
 
-#include <QAbstractButton>
 #include <QDir>
 #include <QFrame>
 #include <QLabel>
