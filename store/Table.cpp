@@ -11,13 +11,6 @@ namespace store {
 
 namespace {
 
-// Table and column names are the schema's fixed ones, never user input. They stay unquoted on
-// purpose: SQLite reads a double-quoted name that matches no column as a text literal, which
-// would hide a missing column.
-const QString& quoted(const QString& identifier) {
-    return identifier;
-}
-
 const QString kConflict = QStringLiteral(
     "The row was changed or deleted by another program since it was read; it was not %1");
 
@@ -29,17 +22,20 @@ Table::Table(const QString& componentName, Connection* connection, const QString
     , m_tableName(tableName) {
 }
 
+// Table and column names are the schema's fixed ones, never user input. They stay unquoted on
+// purpose: SQLite reads a double-quoted name that matches no column as a text literal, which
+// would hide a missing column.
 std::vector<DataSet::Row> Table::readRows() {
     QStringList columns;
     std::vector<FieldType> types;
     for (int i = 0; i < storedFieldCount(); ++i) {
-        columns << quoted(Fields().at(i)->FieldName());
+        columns << Fields().at(i)->FieldName();
         types.push_back(Fields().at(i)->DataType());
     }
-    Statement statement(connection()->handle(),
-                        QStringLiteral("SELECT %1 FROM %2")
-                            .arg(columns.join(QStringLiteral(", ")), quoted(m_tableName)),
-                        objectName());
+    Statement statement(
+        connection()->handle(),
+        QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), m_tableName),
+        objectName());
     const size_t width = size_t(Fields().size());
     std::vector<Row> rows;
     rows.reserve(1024);
@@ -63,16 +59,16 @@ void Table::insertRow(Row& row) {
             key = i;
             continue;
         }
-        columns << quoted(field->FieldName());
+        columns << field->FieldName();
         marks << QStringLiteral("?");
         values << row[size_t(i)];
     }
     sqlite3* db = connection()->handle();
-    Statement statement(db,
-                        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(quoted(m_tableName), columns.join(QStringLiteral(", ")),
-                                 marks.join(QStringLiteral(", "))),
-                        objectName());
+    Statement statement(
+        db,
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(m_tableName, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+        objectName());
     for (int i = 0; i < values.size(); ++i)
         statement.bind(i + 1, values.at(i));
     statement.step();
@@ -94,8 +90,8 @@ void Table::updateRow(const Row& original, const Row& changed) {
         }
         if (original[size_t(i)] == changed[size_t(i)])
             continue;
-        assignments << quoted(field->FieldName()) + QStringLiteral(" = ?");
-        conditions << quoted(field->FieldName()) + QStringLiteral(" IS ?");
+        assignments << field->FieldName() + QStringLiteral(" = ?");
+        conditions << field->FieldName() + QStringLiteral(" IS ?");
         newValues << changed[size_t(i)];
         oldValues << original[size_t(i)];
     }
@@ -103,12 +99,12 @@ void Table::updateRow(const Row& original, const Row& changed) {
         return;
     if (key < 0 || original[size_t(key)].isNull())
         fail(QStringLiteral("The row has no key; it was not saved"));
-    conditions.prepend(quoted(Fields().at(key)->FieldName()) + QStringLiteral(" = ?"));
+    conditions.prepend(Fields().at(key)->FieldName() + QStringLiteral(" = ?"));
     oldValues.prepend(original[size_t(key)]);
     sqlite3* db = connection()->handle();
     Statement statement(db,
                         QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                            .arg(quoted(m_tableName), assignments.join(QStringLiteral(", ")),
+                            .arg(m_tableName, assignments.join(QStringLiteral(", ")),
                                  conditions.join(QStringLiteral(" AND "))),
                         objectName());
     const QVariantList values = newValues + oldValues;
@@ -127,7 +123,7 @@ void Table::deleteRow(const Row& original) {
         const Field* field = Fields().at(i);
         const bool isKey = field->DataType() == FieldType::AutoInc;
         hasKey = hasKey || (isKey && !original[size_t(i)].isNull());
-        conditions << quoted(field->FieldName()) +
+        conditions << field->FieldName() +
                           (isKey ? QStringLiteral(" = ?") : QStringLiteral(" IS ?"));
         values << original[size_t(i)];
     }
@@ -136,7 +132,7 @@ void Table::deleteRow(const Row& original) {
     sqlite3* db = connection()->handle();
     Statement statement(db,
                         QStringLiteral("DELETE FROM %1 WHERE %2")
-                            .arg(quoted(m_tableName), conditions.join(QStringLiteral(" AND "))),
+                            .arg(m_tableName, conditions.join(QStringLiteral(" AND "))),
                         objectName());
     for (int i = 0; i < values.size(); ++i)
         statement.bind(i + 1, values.at(i));
