@@ -1,0 +1,226 @@
+#include "FakeMessageBoxes.h"
+
+#include "Handlers.h"
+#include "MessageBoxes.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+// What a real box showed, read once it is the active modal widget.
+struct SeenBox {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    QPoint centre;
+};
+
+// Waits for the next modal message box, reads it, then lets `answer` close it.
+void whenBoxShows(SeenBox* seen, std::function<void(QMessageBox*)> answer) {
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, seen, answer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        seen->title = box->windowTitle();
+        seen->text = box->text();
+        seen->icon = box->icon();
+        seen->buttons = box->standardButtons();
+        seen->defaultButton = box->defaultButton() ? box->standardButton(box->defaultButton())
+                                                   : QMessageBox::NoButton;
+        seen->centre = box->frameGeometry().center();
+        answer(box);
+    });
+    poll->start();
+}
+
+void pressEscape(QMessageBox* box) {
+    QTest::keyClick(box, Qt::Key_Escape);
+}
+
+bool nearScreenCentre(const QPoint& point) {
+    const QPoint centre = QGuiApplication::primaryScreen()->geometry().center();
+    return (point - centre).manhattanLength() < 8;
+}
+
+class Receiver : public QObject {
+public:
+    void Action1Execute() { ++runs; }
+    void failing() { throw std::runtime_error("tblzaemi: Cannot perform this operation"); }
+    void failingOddly() { throw 42; }
+    int runs = 0;
+};
+
+} // namespace
+
+class TestWidgetsMessageBoxes : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void errorTextGetsAFullStop_data();
+    void errorTextGetsAFullStop();
+    void errorBox();
+    void startupErrorBox();
+    void confirmationBox_data();
+    void confirmationBox();
+    void alertBox();
+    void handlerRunsWithFewerArgumentsThanTheSignal();
+    void handlerErrorEndsTheHandlerAndShowsTheBox();
+};
+
+void TestWidgetsMessageBoxes::initTestCase() {
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Trelvo"));
+}
+
+void TestWidgetsMessageBoxes::errorTextGetsAFullStop_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letter") << "Disk full"
+                            << "Disk full.";
+    QTest::newRow("digit") << "Error 42"
+                           << "Error 42.";
+    QTest::newRow("full stop") << "Done."
+                               << "Done.";
+    QTest::newRow("exclamation mark sorts before") << "Stop!"
+                                                   << "Stop!";
+    QTest::newRow("closing bracket sorts before") << "(x)"
+                                                  << "(x)";
+    QTest::newRow("question mark sorts after") << "Why?"
+                                               << "Why?.";
+    QTest::newRow("slash sorts after") << "a/"
+                                       << "a/.";
+    QTest::newRow("blank") << "end "
+                           << "end ";
+    QTest::newRow("Cyrillic letter") << QStringLiteral("\u0433\u0440\u0435\u0448\u043A\u0430")
+                                     << QStringLiteral("\u0433\u0440\u0435\u0448\u043A\u0430.");
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestWidgetsMessageBoxes::errorTextGetsAFullStop() {
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(widgets::errorBoxText(message), shown);
+}
+
+void TestWidgetsMessageBoxes::errorBox() {
+    QWidget window;
+    window.show();
+    SeenBox seen;
+    whenBoxShows(&seen, [](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+    widgets::MessageBoxes::instance().showError(&window, QStringLiteral("tbldanni: No row"));
+    QCOMPARE(seen.title, QStringLiteral("Trelvo"));
+    QCOMPARE(seen.text, QStringLiteral("tbldanni: No row."));
+    QCOMPARE(seen.icon, QMessageBox::Critical);
+    QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+}
+
+void TestWidgetsMessageBoxes::startupErrorBox() {
+    SeenBox seen;
+    whenBoxShows(&seen, pressEscape);
+    widgets::MessageBoxes::instance().showStartupError(QStringLiteral("store::Error"),
+                                                       QStringLiteral("Cannot open 4rd.mdb"));
+    QCOMPARE(seen.title, QStringLiteral("Application Error"));
+    QCOMPARE(seen.icon, QMessageBox::Critical);
+    QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    const QString module = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    QVERIFY(seen.text.contains(QStringLiteral("store::Error")));
+    QVERIFY(seen.text.contains(module));
+    QVERIFY(seen.text.endsWith(QStringLiteral("Cannot open 4rd.mdb.")));
+    QVERIFY(seen.text.indexOf(module) < seen.text.indexOf(QStringLiteral("Cannot open")));
+    QVERIFY(nearScreenCentre(seen.centre));
+}
+
+void TestWidgetsMessageBoxes::confirmationBox_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("Yes") << "yes" << true;
+    QTest::newRow("No") << "no" << false;
+    QTest::newRow("Escape") << "escape" << false;
+    QTest::newRow("Enter takes the default") << "enter" << true;
+}
+
+void TestWidgetsMessageBoxes::confirmationBox() {
+    QFETCH(QString, answer);
+    QFETCH(bool, yes);
+    QWidget window;
+    window.setGeometry(10, 10, 100, 100);
+    window.show();
+    SeenBox seen;
+    whenBoxShows(&seen, [answer](QMessageBox* box) {
+        if (answer == QLatin1String("yes"))
+            box->button(QMessageBox::Yes)->click();
+        else if (answer == QLatin1String("no"))
+            box->button(QMessageBox::No)->click();
+        else if (answer == QLatin1String("escape"))
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            QTest::keyClick(box, Qt::Key_Return);
+    });
+    QCOMPARE(widgets::MessageBoxes::instance().confirm(
+                 &window, QStringLiteral("Deleting person,are you sure?")),
+             yes);
+    QCOMPARE(seen.title, QStringLiteral("Confirm"));
+    QCOMPARE(seen.text, QStringLiteral("Deleting person,are you sure?"));
+    QCOMPARE(seen.icon, QMessageBox::Question);
+    QCOMPARE(seen.buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(seen.defaultButton, QMessageBox::Yes);
+    QVERIFY(nearScreenCentre(seen.centre));
+}
+
+void TestWidgetsMessageBoxes::alertBox() {
+    SeenBox seen;
+    whenBoxShows(&seen, pressEscape);
+    widgets::MessageBoxes::instance().alert(QStringLiteral("Ana - Birth Day tomorrow !"));
+    QCOMPARE(seen.title, QStringLiteral("Trelvo"));
+    QCOMPARE(seen.text, QStringLiteral("Ana - Birth Day tomorrow !"));
+    QCOMPARE(seen.icon, QMessageBox::NoIcon);
+    QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY(nearScreenCentre(seen.centre));
+}
+
+void TestWidgetsMessageBoxes::handlerRunsWithFewerArgumentsThanTheSignal() {
+    FakeMessageBoxes boxes;
+    Receiver receiver;
+    QAction action;
+    widgets::connectHandler(&action, &QAction::triggered, &receiver, &Receiver::Action1Execute);
+    action.trigger();
+    action.trigger();
+    QCOMPARE(receiver.runs, 2);
+    QVERIFY(boxes.errors.isEmpty());
+}
+
+void TestWidgetsMessageBoxes::handlerErrorEndsTheHandlerAndShowsTheBox() {
+    FakeMessageBoxes boxes;
+    Receiver receiver;
+    QAction action;
+    widgets::connectHandler(&action, &QAction::triggered, &receiver, &Receiver::failing);
+    widgets::connectHandler(&action, &QAction::triggered, &receiver, &Receiver::failingOddly);
+    widgets::connectHandler(&action, &QAction::triggered, &receiver, &Receiver::Action1Execute);
+    action.trigger();
+    QCOMPARE(boxes.errors,
+             QStringList({"tblzaemi: Cannot perform this operation.", "Unknown error."}));
+    QCOMPARE(receiver.runs, 1); // the program goes on
+}
+
+QTEST_MAIN(TestWidgetsMessageBoxes)
+#include "tst_widgets_messageboxes.moc"
