@@ -60,6 +60,10 @@ QString TestDatabase::filePath() const {
     return QDir(m_dir.path()).filePath(QLatin1String(store::schema::kDatabaseFileName));
 }
 
+void TestDatabase::closeConnection() {
+    m_connection.reset();
+}
+
 store::Connection& TestDatabase::connection() const {
     if (!m_connection) {
         m_connection = std::make_unique<store::Connection>(QStringLiteral("TestDatabase"));

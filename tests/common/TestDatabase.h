@@ -37,7 +37,7 @@ public:
     // The fixture's own connection to the file, opened at first use and kept open between calls.
     store::Connection& connection() const;
     // Closes it, e.g. before another program re-keys the file; the next call opens it again.
-    void closeConnection() { m_connection.reset(); }
+    void closeConnection();
 
 private:
     qint64 insert(const QString& table, const QVariantMap& columns);
