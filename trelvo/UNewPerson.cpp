@@ -2,10 +2,10 @@
 
 #include "Utrelvo.h"
 
-#include "Table.h"
 #include "DateEntryFormat.h"
 #include "FieldLink.h"
 #include "Handlers.h"
+#include "Table.h"
 
 #include <QKeyEvent>
 
@@ -40,10 +40,10 @@ void TfmNewPerson::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-// OK carries the modal result before its handler runs, and the window closes
-// after it, also when the save was refused: the row then stays pending in the
-// table with everything typed. It stays open only while a field holds input
-// that could not be taken into the row, which closing would lose.
+// OK carries the modal result before its handler runs, and the window closes after it, also when
+// the save was refused: the row then stays pending in the table with everything typed. It stays
+// open only while a field holds input that could not be taken into the row, which closing would
+// lose.
 void TfmNewPerson::okPressed() {
     setResult(QDialog::Accepted);
     widgets::runHandler(this, [this] { cxButton1Click(); });

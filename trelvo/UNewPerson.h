@@ -4,9 +4,8 @@
 
 #include <QDialog>
 
-// The contact editor. Its fields are bound to the current row of the main
-// window's contacts table; OK makes the table save (or drop) that row and read
-// its rows again.
+// The contact editor. Its fields are bound to the current row of the main window's contacts table;
+// OK makes the table save (or drop) that row and read its rows again.
 class TfmNewPerson : public QDialog, private Ui::TfmNewPerson {
     Q_OBJECT
 
