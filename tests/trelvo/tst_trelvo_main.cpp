@@ -12,6 +12,7 @@
 #include "ClockLabel.h"
 #include "DBGridColumn.h"
 #include "DBTableView.h"
+#include "SingleInstance.h"
 
 #include "DataSet.h"
 #include "DateTime.h"
@@ -94,6 +95,8 @@ private slots:
     void closingReportsARefusedSave();
     void localeChangeBringsBackSystemDateFormat();
     void clockShowsTheTime();
+    void secondCopyBringsTheWindowBack();
+    void altWithTheUnderlinedLetterRunsTheItem();
 
 private:
     void start();
@@ -722,6 +725,36 @@ void TestTrelvoMain::clockShowsTheTime() {
     QCOMPARE(label->alignment(), Qt::AlignCenter);
     m_clock->advance(1000);
     QTRY_COMPARE(label->text(), widgets::ClockLabel::clockText(kNow.addSecs(1)));
+}
+
+void TestTrelvoMain::secondCopyBringsTheWindowBack() {
+    m_db = std::make_unique<TestDatabase>();
+    m_db->addContact(contact(QStringLiteral("Ana"), {{"rd", day(1980, 12, 30)}}));
+    start();
+    QTRY_COMPARE(m_boxes->alerts.size(), 1);
+    auto* guard = new widgets::SingleInstance(QStringLiteral("trelvo-in-test"));
+    QVERIFY(guard->start());
+    m_window->attachInstanceGuard(guard);
+    QCOMPARE(m_window->findChild<widgets::SingleInstance*>(QStringLiteral("LMDOneInstance1")),
+             guard);
+    m_window->showMinimized();
+    QTRY_VERIFY(m_window->isMinimized());
+
+    widgets::SingleInstance second(QStringLiteral("trelvo-in-test"));
+    QVERIFY(!second.start());
+    QTRY_VERIFY(!m_window->isMinimized());
+    QVERIFY(m_window->isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(m_boxes->alerts.size(), 1); // coming back is no new activation
+}
+
+void TestTrelvoMain::altWithTheUnderlinedLetterRunsTheItem() {
+    m_db = std::make_unique<TestDatabase>();
+    m_db->addContact(contact(QStringLiteral("Ana"), {{"rd", day(1980, 12, 30)}}));
+    start();
+    QTRY_COMPARE(m_boxes->alerts.size(), 1);
+    QTest::keyClick(m_window.get(), Qt::Key_C, Qt::AltModifier);
+    QTRY_COMPARE(m_boxes->alerts.size(), 2);
 }
 
 QTEST_MAIN(TestTrelvoMain)
