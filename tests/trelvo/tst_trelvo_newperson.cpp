@@ -2,7 +2,6 @@
 
 #include "Utrelvo.h"
 
-#include "Connection.h"
 #include "DBDateEdit.h"
 #include "DateEntryFormat.h"
 #include "DateTime.h"
