@@ -69,7 +69,8 @@ char32_t folded(char32_t c) {
 
 // The searched-for part, prepared once per statement and kept as the argument's auxiliary data:
 // its case-folded characters, and the UTF-8 forms of every character that folds to its first
-// one, so that a text is scanned byte by byte and only those places are compared in full.
+// one. A text is searched for the last bytes of those forms (the byte that tells characters of
+// one alphabet apart), and only there compared in full.
 struct Needle {
     Needle(const unsigned char* bytes, int size) {
         for (int i = 0, length = 0; i < size; i += length)
@@ -81,26 +82,20 @@ struct Needle {
             if ((c >= 0xD800 && c <= 0xDFFF) || folded(c) != characters.front())
                 continue;
             const QByteArray form = QString::fromUcs4(&c, 1).toUtf8();
-            const uchar start = uchar(form.at(0));
-            if (!starts[start])
-                startBytes.push_back(start);
-            starts[start] = true;
+            const uchar last = uchar(form.back());
+            if (!isLastByte[last])
+                lastBytes.push_back(last);
+            isLastByte[last] = true;
             firstForms.push_back(form);
         }
-        rareStarts =
-            startBytes.size() <= kMaxSearchedStarts &&
-            std::all_of(startBytes.begin(), startBytes.end(), [](uchar b) { return b < 0x80; });
     }
 
-    static constexpr size_t kMaxSearchedStarts = 4;
+    static constexpr size_t kMaxSearchedBytes = 4;
 
     std::vector<char32_t> characters;
     std::vector<QByteArray> firstForms;
-    bool starts[256] = {};
-    std::vector<uchar> startBytes;
-    // ASCII start bytes are rare in most text and found fastest with memchr; a lead byte of a
-    // non-Latin alphabet starts nearly every character of such text, so that is scanned bytewise.
-    bool rareStarts = false;
+    std::vector<uchar> lastBytes;
+    bool isLastByte[256] = {};
 };
 
 bool matchesRest(const unsigned char* text, int size, int at, const Needle& needle) {
@@ -115,11 +110,12 @@ bool matchesRest(const unsigned char* text, int size, int at, const Needle& need
     return true;
 }
 
-bool matchesAt(const unsigned char* text, int size, int at, const Needle& needle) {
+// A form of the first character ending at byte `end`, followed by the rest of the needle.
+bool matchesEndingAt(const unsigned char* text, int size, int end, const Needle& needle) {
     for (const QByteArray& form : needle.firstForms) {
-        const int length = int(form.size());
-        if (at + length <= size && std::memcmp(text + at, form.constData(), size_t(length)) == 0 &&
-            matchesRest(text, size, at + length, needle))
+        const int start = end + 1 - int(form.size());
+        if (start >= 0 && std::memcmp(text + start, form.constData(), size_t(form.size())) == 0 &&
+            matchesRest(text, size, end + 1, needle))
             return true;
     }
     return false;
@@ -130,21 +126,21 @@ int find(const unsigned char* text, int size, int from, uchar byte) {
     return found ? int(static_cast<const unsigned char*>(found) - text) : size;
 }
 
-// Visits the places where any of the start bytes occurs, in order, a memchr per byte.
-bool containsRare(const unsigned char* text, int size, const Needle& needle) {
-    const size_t count = needle.startBytes.size();
-    std::array<int, Needle::kMaxSearchedStarts> next{};
+// Visits the places where any of the few last bytes occurs, in order, a memchr per byte.
+bool containsBySearch(const unsigned char* text, int size, const Needle& needle) {
+    const size_t count = needle.lastBytes.size();
+    std::array<int, Needle::kMaxSearchedBytes> next{};
     for (size_t j = 0; j < count; ++j)
-        next[j] = find(text, size, 0, needle.startBytes[j]);
+        next[j] = find(text, size, 0, needle.lastBytes[j]);
     for (;;) {
         const int at = *std::min_element(next.begin(), next.begin() + count);
         if (at >= size)
             return false;
-        if (matchesAt(text, size, at, needle))
+        if (matchesEndingAt(text, size, at, needle))
             return true;
         for (size_t j = 0; j < count; ++j) {
             if (next[j] == at)
-                next[j] = find(text, size, at + 1, needle.startBytes[j]);
+                next[j] = find(text, size, at + 1, needle.lastBytes[j]);
         }
     }
 }
@@ -154,10 +150,10 @@ bool contains(const unsigned char* text, int size, const Needle& needle) {
         return true;
     if (size < int(needle.characters.size()))
         return false;
-    if (needle.rareStarts)
-        return containsRare(text, size, needle);
+    if (needle.lastBytes.size() <= Needle::kMaxSearchedBytes)
+        return containsBySearch(text, size, needle);
     for (int i = 0; i < size; ++i) {
-        if (needle.starts[text[i]] && matchesAt(text, size, i, needle))
+        if (needle.isLastByte[text[i]] && matchesEndingAt(text, size, i, needle))
             return true;
     }
     return false;

@@ -1,12 +1,23 @@
 #include "UAbout.h"
 
+#include "UStartup.h"
+#include "Utrelvo.h"
+
 #include "Resources.h"
 #include "UrlOpener.h"
 
+#include "FakeMessageBoxes.h"
+#include "TestDatabase.h"
+
+#include <QAction>
+#include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -33,7 +44,7 @@ class TestAbout : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { widgets::initResources(); }
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -49,8 +60,10 @@ private slots:
     void clicksElsewhereOpenNothing();
     void windowStaysOpenWhenTheDesktopCannotOpen();
     void screenshot();
+    void aboutCommandShowsTheWindowUntilOk();
 
 private:
+    QTemporaryDir m_runtime;
     std::unique_ptr<QWidget> m_mainWindow;
     std::unique_ptr<TfmAbout> m_about;
     std::unique_ptr<FakeUrlOpener> m_opener;
@@ -61,6 +74,13 @@ private:
         return found;
     }
 };
+
+void TestAbout::initTestCase() {
+    widgets::initResources();
+    // The main window's single-instance guard keeps its lock in a folder of the test's own.
+    QVERIFY(m_runtime.isValid());
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+}
 
 void TestAbout::init() {
     m_opener = std::make_unique<FakeUrlOpener>();
@@ -232,6 +252,38 @@ void TestAbout::screenshot() {
     const QString path = qEnvironmentVariable("TRELVO_SCREENSHOTS");
     if (!path.isEmpty())
         QVERIFY(shot.save(path + "/about.png"));
+}
+
+// Through Trelvo's own main window and its "About" command: modal, the link asks the desktop
+// once per click, only OK closes it, and it is destroyed afterwards.
+void TestAbout::aboutCommandShowsTheWindowUntilOk() {
+    TestDatabase database;
+    FakeMessageBoxes boxes;
+    const std::unique_ptr<TFtrelvo> mainWindow = trelvo::createMainWindow();
+    QVERIFY(mainWindow);
+    mainWindow->show();
+    QVERIFY(QTest::qWaitForWindowActive(mainWindow.get()));
+
+    QPointer<TfmAbout> shown;
+    bool modal = false;
+    bool openAfterLinkClicks = false;
+    QTimer::singleShot(0, this, [&] {
+        shown = qobject_cast<TfmAbout*>(QApplication::activeModalWidget());
+        if (!shown)
+            return;
+        modal = shown == fmAbout && shown->isModal();
+        for (int click = 0; click < 2; ++click)
+            QTest::mouseClick(shown->findChild<QWidget*>("Label5"), Qt::LeftButton);
+        openAfterLinkClicks = shown->isVisible();
+        QTest::mouseClick(shown->findChild<QWidget*>("cxButton1"), Qt::LeftButton);
+    });
+    mainWindow->findChild<QAction*>("Action4")->trigger();
+    QVERIFY(modal);
+    QVERIFY(openAfterLinkClicks);
+    QCOMPARE(m_opener->opened, QList<QUrl>({QUrl(kHomePage), QUrl(kHomePage)}));
+    QTRY_VERIFY(!shown);
+    QCOMPARE(fmAbout, nullptr);
+    QVERIFY(boxes.errors.isEmpty());
 }
 
 QTEST_MAIN(TestAbout)

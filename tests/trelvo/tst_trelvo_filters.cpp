@@ -1,5 +1,8 @@
 #include "Ufilters.h"
 
+#include "UStartup.h"
+#include "Utrelvo.h"
+
 #include "DBGridColumn.h"
 #include "DBGridModel.h"
 #include "DBTableView.h"
@@ -16,7 +19,12 @@
 #include "Schema.h"
 #include "Table.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QFile>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -105,6 +113,8 @@ private slots:
     void databaseErrorShowsTheBoxAndEmptiesTheGrid();
     void otherOpensTheMemoInAPopup();
     void screenshot();
+    void filtersCommandOpensTheWindowOverTheMainWindowsData();
+    void everyOpeningStartsFromAllContacts();
 
 private:
     template <typename T = QWidget> T* component(const QString& name) const;
@@ -117,6 +127,7 @@ private:
     QString cell(int row, const QString& column) const;
     void search(const QString& text) { searchBox()->setText(text); }
     void pickMonth(int month) { monthBox()->setCurrentIndex(month - 1); }
+    std::unique_ptr<TFtrelvo> startMainWindow();
     // Another connection changed the schema; the window's connection reads it again at its next
     // statement.
     void noticeSchemaChange() {
@@ -126,11 +137,17 @@ private:
     std::unique_ptr<TestDatabase> m_database;
     std::unique_ptr<FakeMessageBoxes> m_boxes;
     std::unique_ptr<MainWindowStub> m_mainWindow;
-    std::unique_ptr<TfmFilters> m_filters;
+    std::unique_ptr<TfmFilters> m_owned;
+    // The window under test: the one the fixture made, or the one a command shows.
+    TfmFilters* m_filters = nullptr;
+    QTemporaryDir m_runtime;
 };
 
 void TestFilters::initTestCase() {
     store::FormatSettings::setShortDateFormat("dd.MM.yyyy");
+    // The main window's single-instance guard keeps its lock in a folder of the test's own.
+    QVERIFY(m_runtime.isValid());
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
 }
 
 void TestFilters::init() {
@@ -140,15 +157,17 @@ void TestFilters::init() {
     m_boxes = std::make_unique<FakeMessageBoxes>();
     m_mainWindow = std::make_unique<MainWindowStub>();
     m_mainWindow->show();
-    m_filters = std::make_unique<TfmFilters>(m_mainWindow.get());
+    m_owned = std::make_unique<TfmFilters>(m_mainWindow.get());
+    m_filters = m_owned.get();
     m_filters->show();
     m_filters->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_filters.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_filters));
 }
 
 void TestFilters::cleanup() {
     const QStringList errors = m_boxes->errors;
-    m_filters.reset();
+    m_filters = nullptr;
+    m_owned.reset();
     m_mainWindow.reset();
     m_boxes.reset();
     m_database.reset();
@@ -514,6 +533,80 @@ void TestFilters::screenshot() {
     const QString folder = qEnvironmentVariable("TRELVO_SCREENSHOTS");
     if (!folder.isEmpty())
         QVERIFY(shot.save(folder + "/filters.png"));
+}
+
+std::unique_ptr<TFtrelvo> TestFilters::startMainWindow() {
+    m_filters = nullptr;
+    m_owned.reset();
+    m_mainWindow.reset();
+    std::unique_ptr<TFtrelvo> mainWindow = trelvo::createMainWindow();
+    if (mainWindow) {
+        mainWindow->show();
+        QTest::qWaitForWindowActive(mainWindow.get());
+    }
+    return mainWindow;
+}
+
+// Through Trelvo's own main window and its "Filters" command: the window is modal, binds to the
+// main window's connection and contacts, and is destroyed when it closes.
+void TestFilters::filtersCommandOpensTheWindowOverTheMainWindowsData() {
+    const std::unique_ptr<TFtrelvo> mainWindow = startMainWindow();
+    QVERIFY(mainWindow);
+    m_database->addContact({{"ime", "Added"}, {"rd", day(2000, 2, 29)}});
+
+    QPointer<TfmFilters> shown;
+    bool modal = false;
+    bool overMainConnection = false;
+    Ids all;
+    Ids february;
+    QStringList names;
+    QTimer::singleShot(0, this, [&] {
+        shown = qobject_cast<TfmFilters*>(QApplication::activeModalWidget());
+        if (!shown)
+            return;
+        m_filters = shown;
+        modal = shown == fmFilters && shown->isModal();
+        overMainConnection = shown->qry->connection() == mainWindow->ADOConnection1;
+        all = listedIds();
+        names << cell(0, "cxGrid1DBTableView1fullname") << cell(7, "cxGrid1DBTableView1fullname");
+        pickMonth(2);
+        february = listedIds();
+        m_filters = nullptr;
+        shown->close();
+    });
+    mainWindow->findChild<QAction*>("Action8")->trigger();
+    QVERIFY(modal);
+    QVERIFY(overMainConnection);
+    QCOMPARE(all, Ids({1, 2, 3, 4, 5, 6, 7, 8}));
+    // The main window read its table before the contact was added: no name to look up yet.
+    QCOMPARE(names, QStringList({"Ана Петрова Иванова", ""}));
+    QCOMPARE(february, Ids({1, 7, 8}));
+    QTRY_VERIFY(!shown);
+    QCOMPARE(fmFilters, nullptr);
+}
+
+void TestFilters::everyOpeningStartsFromAllContacts() {
+    const std::unique_ptr<TFtrelvo> mainWindow = startMainWindow();
+    QVERIFY(mainWindow);
+    QList<Ids> listed;
+    QStringList texts;
+    for (int opening = 0; opening < 2; ++opening) {
+        QTimer::singleShot(0, this, [&] {
+            m_filters = qobject_cast<TfmFilters*>(QApplication::activeModalWidget());
+            if (!m_filters)
+                return;
+            listed << listedIds();
+            texts << monthBox()->currentText() + '|' + searchBox()->text();
+            search("Ivan");
+            pickMonth(3);
+            m_filters->close();
+            m_filters = nullptr;
+        });
+        mainWindow->Action8Execute();
+    }
+    const Ids all{1, 2, 3, 4, 5, 6, 7};
+    QCOMPARE(listed, QList<Ids>({all, all}));
+    QCOMPARE(texts, QStringList({"BirthDay Month Filtering|", "BirthDay Month Filtering|"}));
 }
 
 QTEST_MAIN(TestFilters)
