@@ -94,6 +94,7 @@ private slots:
     void exitCodes();
     void realAlertBoxCarriesTheTitleAndScansOnce();
     void realStartupErrorBoxWithoutWindow();
+    void realErrorBoxThenTheProgramEnds();
     void executableEndsWithZero();
 };
 
@@ -176,6 +177,23 @@ void TestVantikProgram::realStartupErrorBoxWithoutWindow() {
     QVERIFY2(box.text.startsWith("Exception store::Error in module"), qPrintable(box.text));
     QVERIFY2(box.text.contains("4rd.mdb"), qPrintable(box.text));
     QCOMPARE(box.otherWindows, 0);
+}
+
+// A table that cannot be read: the error box over the window, then the program ends.
+void TestVantikProgram::realErrorBoxThenTheProgramEnds() {
+    TestDatabase database;
+    ManualClock clock(kNow);
+    database.execute(QStringLiteral("DROP TABLE danni"));
+    database.execute(QStringLiteral("CREATE TABLE danni (id INTEGER PRIMARY KEY AUTOINCREMENT)"));
+    BoxDriver driver;
+
+    QCOMPARE(runGuarded(clock), 1);
+    QCOMPARE(driver.seen.size(), 1);
+    const SeenBox& box = driver.seen.first();
+    QCOMPARE(box.title, QStringLiteral("Vantik"));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QVERIFY2(box.text.startsWith("tbldanni: "), qPrintable(box.text));
+    QCOMPARE(box.otherWindows, 1);
 }
 
 // The built program itself, started as the desktop session would start it. A run that shows a
