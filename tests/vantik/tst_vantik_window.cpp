@@ -117,6 +117,11 @@ void TestVantikWindow::designedWindow() {
     QVERIFY(gauge);
     QCOMPARE(gauge->geometry(), QRect(0, 312, 417, 17));
     QCOMPARE(gauge->position(), 0);
+    // From back to front: the picture, the gauge over its last row, the label, the logo.
+    QCOMPARE(window.childAt(100, 100), image1);
+    QCOMPARE(window.childAt(100, 312), gauge);
+    QCOMPARE(window.childAt(40, 294), label1);
+    QCOMPARE(window.childAt(300, 290), image2);
 
     auto* connection = window.findChild<store::Connection*>(QStringLiteral("ADOConnection1"));
     QVERIFY(connection && connection->Connected());
