@@ -50,7 +50,7 @@ TfmLoans::TfmLoans(QWidget* parent)
 
 TfmLoans::~TfmLoans() {
     // At program end the main window's data sets may be gone before this window.
-    if (m_loansSource && m_loansSource->dataSet())
+    if (hasLoans())
         widgets::runHandler(this, [this] { FormDestroy(); });
 }
 
@@ -85,8 +85,12 @@ void TfmLoans::setupGrid() {
                                             QStringLiteral("fullnames"));
 }
 
+bool TfmLoans::hasLoans() const {
+    return m_loansSource && m_loansSource->dataSet();
+}
+
 store::DataSet& TfmLoans::loans() const {
-    if (!m_loansSource || !m_loansSource->dataSet())
+    if (!hasLoans())
         throw store::Error(QStringLiteral("dsZaemi"), QStringLiteral("Missing DataSet"));
     return *m_loansSource->dataSet();
 }
@@ -145,9 +149,13 @@ void TfmLoans::cxButton4Click() {
     showRecordCount();
 }
 
-// Closing saves a loan still pending in either view, so that nothing typed is lost; a refused
-// save keeps the window open with the row as it was typed.
+// Closing saves a loan still pending in either view, so that nothing typed is lost: first the
+// cell being edited, then the row. A refused date or a refused save keeps the window open, with
+// what was typed, to be corrected.
 void TfmLoans::done(int result) {
+    commitOpenCell();
+    if (holdsRefusedDate())
+        return;
     bool saved = false;
     widgets::runHandler(this, [&] {
         loans().settle();
@@ -157,18 +165,36 @@ void TfmLoans::done(int result) {
         QDialog::done(result);
 }
 
+// An open cell editor gives its text to the row when it loses the focus, as when the user leaves
+// the cell.
+void TfmLoans::commitOpenCell() {
+    const QWidget* focused = QApplication::focusWidget();
+    if (focused && cxGrid1DBTableView1->viewport()->isAncestorOf(focused))
+        cxGrid1DBTableView1->setFocus(Qt::OtherFocusReason);
+}
+
+bool TfmLoans::holdsRefusedDate() const {
+    for (const widgets::DBGridColumn* column :
+         {cxGrid1DBTableView1DBColumn3, cxGrid1DBTableView1DBColumn4}) {
+        const auto* dates = qobject_cast<const widgets::MaskedDateDelegate*>(column->delegate());
+        if (dates && dates->holdsRefusedEntry())
+            return true;
+    }
+    return false;
+}
+
 // Escape in the list takes back the edits of a pending row, as data grids do; it is also the way
 // out when a save keeps being refused. Without a pending row it closes the window.
 bool TfmLoans::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == cxGrid1DBTableView1 && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
-        return cancelPendingRow();
-    return QDialog::eventFilter(watched, event);
+    if (watched != cxGrid1DBTableView1 || event->type() != QEvent::KeyPress ||
+        static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape)
+        return QDialog::eventFilter(watched, event);
+    bool cancelled = false;
+    widgets::runHandler(this, [&] { cancelled = cancelPendingRow(); });
+    return cancelled;
 }
 
 bool TfmLoans::cancelPendingRow() {
-    if (!m_loansSource || !m_loansSource->dataSet())
-        return false;
     store::DataSet& rows = loans();
     if (rows.State() != store::DataSetState::Edit && rows.State() != store::DataSetState::Insert)
         return false;

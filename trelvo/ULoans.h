@@ -23,6 +23,12 @@ public:
     explicit TfmLoans(QWidget* parent = nullptr);
     ~TfmLoans() override;
 
+    // The grid's columns, owned by its view, in declaration order.
+    widgets::DBGridColumn* cxGrid1DBTableView1DBColumn1 = nullptr; // What
+    widgets::DBGridColumn* cxGrid1DBTableView1DBColumn3 = nullptr; // When
+    widgets::DBGridColumn* cxGrid1DBTableView1DBColumn4 = nullptr; // Date Back
+    widgets::DBGridColumn* cxGrid1DBTableView1DBColumn2 = nullptr; // person
+
     void FormActivate();
     void FormDestroy();
     void cxButton2Click();
@@ -39,9 +45,12 @@ private:
     void bindToMainWindow(QWidget* mainWindow);
     void setupGrid();
     void showRecordCount();
-    bool cancelPendingRow();
     int currentContactId() const;
+    void commitOpenCell();
+    bool holdsRefusedDate() const;
+    bool cancelPendingRow();
 
+    bool hasLoans() const;
     store::DataSet& loans() const;
     store::DataSet& contacts() const;
 
@@ -49,13 +58,6 @@ private:
     // tbldanni.
     QPointer<store::DataSource> m_loansSource;
     QPointer<store::DataSource> m_contactsSource;
-
-public:
-    // The grid's columns, owned by the view, in declaration order.
-    widgets::DBGridColumn* cxGrid1DBTableView1DBColumn1 = nullptr; // What
-    widgets::DBGridColumn* cxGrid1DBTableView1DBColumn3 = nullptr; // When
-    widgets::DBGridColumn* cxGrid1DBTableView1DBColumn4 = nullptr; // Date Back
-    widgets::DBGridColumn* cxGrid1DBTableView1DBColumn2 = nullptr; // person
 };
 
 extern TfmLoans* fmLoans;

@@ -116,10 +116,13 @@ void MaskedDateDelegate::refuseEntry(const QModelIndex& index, const QString& ty
 }
 
 void MaskedDateDelegate::reopenRefusedCell() const {
-    if (!m_retryIndex.isValid())
+    const QPersistentModelIndex cell = m_retryIndex;
+    if (!cell.isValid())
         return;
-    m_view->setCurrentIndex(m_retryIndex);
-    m_view->edit(m_retryIndex);
+    m_view->setCurrentIndex(cell);
+    m_view->edit(cell);
+    // The text was for this one opening; a cell that cannot open any more lets it go.
+    m_retryIndex = QPersistentModelIndex();
 }
 
 void MaskedDateDelegate::initStyleOption(QStyleOptionViewItem* option,

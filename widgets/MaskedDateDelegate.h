@@ -26,6 +26,9 @@ public:
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
 
+    // A refused entry whose cell has not opened again yet.
+    bool holdsRefusedEntry() const { return m_retryIndex.isValid(); }
+
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 

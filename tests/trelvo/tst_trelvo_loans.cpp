@@ -78,6 +78,7 @@ private slots:
     void newThenShowAllSavesItFirst();
     void toggle_data();
     void toggle();
+    void toggleComparesItsCaptionExactly();
     void deleteAnsweredNoStillRefreshesTheCounter();
     void deleteAnsweredYesRemovesTheRowFromTheFile();
     void deleteOnAnEmptyListReportsAndKeepsTheCounter();
@@ -93,6 +94,8 @@ private slots:
     void impossibleOrHalfTypedDateIsRefused();
     void refusedSaveKeepsTheRowAndWhatWasTyped();
     void escapeTakesBackThePendingRowThenCloses();
+    void closingWhileACellIsEditedSavesWhatWasTyped();
+    void closingWithARefusedDateKeepsTheWindowOpen();
 
     void designSizeAndPlaces();
     void resizingMovesCloseAndGrowsTheGrid();
@@ -352,6 +355,18 @@ void TestLoans::toggle() {
     QCOMPARE(m_owner->tblzaemi->Filter(), QStringLiteral("client_ID=%1").arg(m_ana));
 }
 
+void TestLoans::toggleComparesItsCaptionExactly() {
+    selectContact(m_ana);
+    QVERIFY(openWindow());
+    click("cxButton4");
+    child<QPushButton>("cxButton4")->setText(QStringLiteral("show all"));
+    click("cxButton4");
+
+    QVERIFY(m_owner->tblzaemi->Filtered());
+    QCOMPARE(child<QPushButton>("cxButton4")->text(), QStringLiteral("Show All"));
+    QCOMPARE(counter(), QStringLiteral("2"));
+}
+
 void TestLoans::deleteAnsweredNoStillRefreshesTheCounter() {
     selectContact(m_ana);
     QVERIFY(openWindow());
@@ -581,6 +596,50 @@ void TestLoans::escapeTakesBackThePendingRowThenCloses() {
     QTest::keyClick(grid(), Qt::Key_Escape);
     QVERIFY(!m_window->isVisible());
     QCOMPARE(m_database->count(QStringLiteral("zaemi")), 4);
+}
+
+void TestLoans::closingWhileACellIsEditedSavesWhatWasTyped() {
+    selectContact(m_boris);
+    QVERIFY(openWindow());
+    click("cxButton2");
+    QTRY_COMPARE(grid()->currentIndex().row(), 1);
+    QWidget* editor = editCell(1, 0);
+    QVERIFY(editor);
+    QTest::keyClicks(editor, QStringLiteral("Saw"));
+    m_window->close(); // the close box
+
+    QVERIFY(!m_window->isVisible());
+    QCOMPARE(m_database->count(QStringLiteral("zaemi")), 5);
+    QCOMPARE(m_owner->tblzaemi->State(), store::DataSetState::Browse);
+    m_owner->tblzaemi->Last();
+    QCOMPARE(m_owner->tblzaemi->FieldByName(QStringLiteral("what"))->AsString(),
+             QStringLiteral("Saw"));
+    QVERIFY(m_boxes->errors.isEmpty());
+}
+
+void TestLoans::closingWithARefusedDateKeepsTheWindowOpen() {
+    selectContact(m_ana);
+    QVERIFY(openWindow());
+    QWidget* editor = editCell(0, 2);
+    QVERIFY(editor);
+    QTest::keyClicks(editor, QStringLiteral("3102"));
+    click("cxButton1");
+
+    QVERIFY(m_window->isVisible());
+    QTRY_COMPARE(m_boxes->errors.size(), 1);
+    QTRY_VERIFY(openEditor());
+    QLineEdit* retry = openEditor();
+    QCOMPARE(retry->displayText(), QStringLiteral("31.02.____"));
+    QVERIFY(m_owner->tblzaemi->FieldByName(QStringLiteral("date_back"))->IsNull());
+
+    // Cleared, the date is "not set" and the window closes.
+    retry->setFocus();
+    retry->selectAll();
+    QTest::keyClick(retry, Qt::Key_Delete);
+    click("cxButton1");
+    QVERIFY(!m_window->isVisible());
+    QCOMPARE(m_boxes->errors.size(), 1);
+    QVERIFY(m_owner->tblzaemi->FieldByName(QStringLiteral("date_back"))->IsNull());
 }
 
 void TestLoans::designSizeAndPlaces() {
