@@ -50,8 +50,8 @@ QList<store::FieldDef> queryFields() {
     return fields;
 }
 
-// The month box's whole number, or null for any other text: null equals no month, so the query
-// lists no contact and the text never reaches the SQL.
+// The month box's whole number, or null for any other text: a null month equals no month, so the
+// query lists no contact, and the text itself never reaches the SQL.
 QVariant monthNumber(const QString& text) {
     bool whole = false;
     const int month = text.toInt(&whole);

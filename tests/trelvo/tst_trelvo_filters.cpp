@@ -111,6 +111,7 @@ private slots:
     void searchTypedKeyByKey();
     void databaseErrorShowsTheBoxAndEmptiesTheGrid_data();
     void databaseErrorShowsTheBoxAndEmptiesTheGrid();
+    void otherOpensTheMemoInAPopup_data();
     void otherOpensTheMemoInAPopup();
     void screenshot();
     void filtersCommandOpensTheWindowOverTheMainWindowsData();
@@ -507,13 +508,23 @@ void TestFilters::databaseErrorShowsTheBoxAndEmptiesTheGrid() {
     QVERIFY(m_filters->isVisible());
 }
 
+void TestFilters::otherOpensTheMemoInAPopup_data() {
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("double click") << false;
+    QTest::newRow("F2") << true;
+}
+
 void TestFilters::otherOpensTheMemoInAPopup() {
+    QFETCH(bool, byKey);
     const QModelIndex note = view()->model()->index(
         0, component<widgets::DBGridColumn>("cxGrid1DBTableView1other")->index());
     QCOMPARE(note.data().toString(), QString("Likes jazz\nOwes me a book"));
     const QRect cellRect = view()->visualRect(note);
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellRect.center());
-    QTest::mouseDClick(view()->viewport(), Qt::LeftButton, {}, cellRect.center());
+    if (byKey)
+        QTest::keyClick(view(), Qt::Key_F2);
+    else
+        QTest::mouseDClick(view()->viewport(), Qt::LeftButton, {}, cellRect.center());
     QTRY_VERIFY(QApplication::activePopupWidget());
     QWidget* popup = QApplication::activePopupWidget();
     QCOMPARE(popup->objectName(), QString(widgets::MemoViewer::kPopupName));
