@@ -458,6 +458,22 @@ private slots:
         QCOMPARE(loans.RecordCount(), 4);
     }
 
+    void refreshKeepsTheFilterAndTheRow() {
+        for (int client : {2, 1, 2, 2})
+            m_db->addLoan({{"what", "book"}, {"client_ID", client}});
+        Table& loans = openLoans();
+        loans.setFilter(QStringLiteral("client_ID=2"));
+        loans.setFiltered(true);
+        loans.Next();
+        m_db->addLoan({{"what", "pen"}, {"client_ID", 2}});
+        m_db->addLoan({{"what", "pen"}, {"client_ID", 1}});
+        loans.Refresh();
+        QCOMPARE(loans.RecordCount(), 4);
+        QCOMPARE(loans.FieldByName("zaemi_ID")->AsInteger(), 3);
+        QCOMPARE(loans.Lookup("zaemi_ID", 5, "what"), QVariant("pen"));
+        QCOMPARE(loans.Lookup("zaemi_ID", 6, "what"), QVariant());
+    }
+
     void sameFilterTextDoesNothing() {
         m_db->addLoan({{"what", "book"}, {"client_ID", 2}});
         Table& loans = openLoans();
