@@ -11,12 +11,14 @@
 #include "DataSource.h"
 #include "DateTime.h"
 #include "Field.h"
+#include "FormatSettings.h"
 #include "FullName.h"
 #include "Schema.h"
 #include "Table.h"
 
 #include <QAction>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -24,6 +26,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <functional>
 #include <memory>
@@ -66,6 +69,7 @@ class TestLoans : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -86,6 +90,7 @@ private slots:
     void closingLeavesFilteringOffAndSavesAPendingLoan();
 
     void gridShowsTheColumnsOfTheLoans();
+    void whenCellShowsTheTimeOfDayAsItsToolTip();
     void personOfADeletedContactIsEmpty();
     void loanSavedByLeavingItsRowLeavesTheCounterAlone();
     void dateTypedThroughTheMaskLandsAsItsDayCount_data();
@@ -135,6 +140,12 @@ private:
     qint64 m_boris = 0;
     qint64 m_cyril = 0;
 };
+
+void TestLoans::initTestCase() {
+    // As Trelvo sets them at start-up.
+    store::FormatSettings::setShortDateFormat(QStringLiteral("dd.MM.yyyy"));
+    store::FormatSettings::setLongDateFormat(QStringLiteral("dd.MM.yyyy"));
+}
 
 void TestLoans::init() {
     m_boxes = std::make_unique<FakeMessageBoxes>();
@@ -453,6 +464,19 @@ void TestLoans::gridShowsTheColumnsOfTheLoans() {
     for (const char* name : {"cxGrid1DBTableView1DBColumn1", "cxGrid1DBTableView1DBColumn3",
                              "cxGrid1DBTableView1DBColumn4", "cxGrid1DBTableView1DBColumn2"})
         QVERIFY2(m_window->findChild<QObject*>(QLatin1String(name)), name);
+}
+
+void TestLoans::whenCellShowsTheTimeOfDayAsItsToolTip() {
+    selectContact(m_ana);
+    QVERIFY(openWindow());
+    const QString lent = m_owner->tblzaemi->FieldByName(QStringLiteral("date_zaem"))->DisplayText();
+    QVERIFY2(lent.startsWith(QStringLiteral("05.03.2024 ")), qPrintable(lent));
+
+    const QRect cell = grid()->visualRect(grid()->model()->index(0, 1));
+    QHelpEvent help(QEvent::ToolTip, cell.center(), grid()->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(grid()->viewport(), &help);
+    QTRY_COMPARE(QToolTip::text(), lent);
+    QToolTip::hideText();
 }
 
 void TestLoans::personOfADeletedContactIsEmpty() {
