@@ -11,6 +11,7 @@
 #include "Handlers.h"
 #include "MessageBoxes.h"
 #include "ModalWindow.h"
+#include "ProgressSteps.h"
 #include "Resources.h"
 #include "SingleInstance.h"
 #include "StyleRepository.h"
@@ -262,21 +263,23 @@ void TFtrelvo::settle(store::DataSet* dataSet) {
 void TFtrelvo::FormActivate() {
     // Cleared however the scan ends, so the panel keeps following the list after a failed scan.
     const QScopedValueRollback busy(m_busy, true);
+    widgets::ProgressSteps progress(ProgressBar1);
     store::ScanHooks hooks;
-    hooks.start = [this](int rowCount) {
-        // An empty range would make the bar an endless busy indicator.
-        ProgressBar1->setRange(0, rowCount > 0 ? rowCount : 1);
-        ProgressBar1->setValue(0);
+    hooks.start = [&progress](int rowCount) {
+        progress.start(rowCount);
     };
-    // setValue repaints at once whenever the painted bar or percentage changes, and only then.
-    hooks.step = [this] {
-        ProgressBar1->setValue(ProgressBar1->value() + 1);
+    hooks.step = [&progress] {
+        progress.step();
     };
-    hooks.finish = [this] {
+    hooks.finish = [this, &progress] {
+        progress.flush();
         Label4->setText(QString::number(tblzaemi->RecordCount()));
     };
-    store::runEventScan(*tbldanni, hooks, *m_clock,
-                        [](const QString& text) { widgets::MessageBoxes::instance().alert(text); });
+    store::runEventScan(*tbldanni, hooks, *m_clock, [&progress](const QString& text) {
+        // The bar shows the exact position while the box is open.
+        progress.flush();
+        widgets::MessageBoxes::instance().alert(text);
+    });
 }
 
 void TFtrelvo::Action1Execute() {
