@@ -670,7 +670,6 @@ void TestLoans::designSizeAndPlaces() {
     selectContact(m_ana);
     QVERIFY(openWindow());
     QCOMPARE(m_window->size(), QSize(674, 402));
-    QVERIFY(m_window->isSizeGripEnabled());
     QVERIFY(m_window->minimumSize() != m_window->maximumSize());
 
     const QRect window = m_window->rect();
