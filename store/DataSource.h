@@ -1,14 +1,12 @@
 #pragma once
 
 #include "DataChange.h"
+#include "DataSet.h"
 
 #include <QObject>
 #include <QPointer>
 
 namespace store {
-
-class DataSet;
-class Field;
 
 // Links views (grids, bound controls, lookup columns) to a data set and relays its notices.
 class DataSource : public QObject {
