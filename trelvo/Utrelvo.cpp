@@ -30,6 +30,7 @@
 
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QGraphicsDropShadowEffect>
 #include <QLocale>
 #include <QPixmap>
 #include <QScopedValueRollback>
@@ -106,7 +107,11 @@ void TFtrelvo::setUpLooks() {
     bar.setColor(QPalette::Highlight, kTeal);
     ProgressBar1->setPalette(bar);
     Image1->setPixmap(QPixmap(QString::fromLatin1(widgets::kLogoResource)));
-    Memo1->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    auto* shadow = new QGraphicsDropShadowEffect(Memo1);
+    shadow->setOffset(2, 2);
+    shadow->setBlurRadius(0);
+    shadow->setColor(QColor(0, 0, 0, 110));
+    Memo1->setGraphicsEffect(shadow);
 
     LMDInformationLabel1 = new widgets::ClockLabel(LMDStatusBar1);
     LMDInformationLabel1->setObjectName(QStringLiteral("LMDInformationLabel1"));

@@ -221,8 +221,24 @@ void TestTrelvoMain::startupOpensBothTablesAndShowsFirstContact() {
 
 void TestTrelvoMain::windowMatchesDesign() {
     m_db = std::make_unique<TestDatabase>();
-    for (int i = 0; i < 12; ++i)
-        m_db->addContact(contact(QStringLiteral("Contact %1").arg(i), {{"familia", "Petrova"}}));
+    m_db->addContact({{"ime", "Ana"},
+                      {"prezime", "Maria"},
+                      {"familia", "Petrova"},
+                      {"rd", day(1980, 3, 5)},
+                      {"adres", "12 Vitosha Blvd\nSofia 1000"},
+                      {"tel", "+359 2 555 0101"},
+                      {"tel1", "+359 88 555 0102"},
+                      {"other", "Likes tea; met at the library"},
+                      {"timer1", day(2027, 4, 7)},
+                      {"ts1", "Book club"}});
+    const char* const names[][2] = {
+        {"Boris", "Ivanov"},  {"Cveta", "Georgieva"}, {"Dimitar", "Kolev"},  {"Elena", "Stoyanova"},
+        {"Filip", "Nikolov"}, {"Galya", "Todorova"},  {"Hristo", "Petkov"},  {"Iva", "Dimitrova"},
+        {"Kalin", "Angelov"}, {"Lora", "Marinova"},   {"Mihail", "Vasilev"}, {"Nadya", "Popova"}};
+    for (const auto& name : names)
+        m_db->addContact({{"ime", name[0]}, {"familia", name[1]}});
+    for (int loan = 0; loan < 5; ++loan)
+        m_db->addLoan({{"what", QStringLiteral("Book %1").arg(loan)}, {"client_ID", 1 + loan % 2}});
     m_boxes = std::make_unique<FakeMessageBoxes>();
     m_window = trelvo::createMainWindow();
     QVERIFY(m_window);
