@@ -27,6 +27,8 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QStatusBar>
@@ -65,6 +67,7 @@ class TestTrelvoMain : public QObject {
 
 private slots:
     void initTestCase();
+    void init();
     void cleanup();
 
     void applicationTitle_data();
@@ -97,6 +100,7 @@ private slots:
     void clockShowsTheTime();
     void secondCopyBringsTheWindowBack();
     void altWithTheUnderlinedLetterRunsTheItem();
+    void realAlertBoxesOneAfterAnother();
 
 private:
     void start();
@@ -113,6 +117,10 @@ void TestTrelvoMain::initTestCase() {
     // The single-instance guard's lock and socket go to a folder of the test's own.
     QVERIFY(m_runtime.isValid());
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+}
+
+void TestTrelvoMain::init() {
+    // run() sets the title from this test's program name; the boxes here expect Trelvo's.
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Trelvo"));
 }
 
@@ -660,6 +668,7 @@ void TestTrelvoMain::runEndsWithExitCodeZeroAfterExit() {
     });
     poll.start();
     QCOMPARE(trelvo::run(), 0);
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("tst_trelvo_main"));
     QVERIFY(!Ftrelvo);
     QVERIFY(m_boxes->startupErrors.isEmpty());
     QVERIFY(m_boxes->errors.isEmpty());
@@ -771,6 +780,35 @@ void TestTrelvoMain::altWithTheUnderlinedLetterRunsTheItem() {
     QTRY_COMPARE(m_boxes->alerts.size(), 1);
     QTest::keyClick(m_window.get(), Qt::Key_C, Qt::AltModifier);
     QTRY_COMPARE(m_boxes->alerts.size(), 2);
+}
+
+void TestTrelvoMain::realAlertBoxesOneAfterAnother() {
+    m_db = std::make_unique<TestDatabase>();
+    m_db->addContact(contact(QStringLiteral("Ana"), {{"rd", day(1980, 12, 30)}}));
+    m_db->addContact(
+        contact(QStringLiteral("Boris"), {{"timer4", day(2027, 1, 1)}, {"ts4", "trip"}}));
+    QStringList seen;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        seen << box->windowTitle() + QLatin1Char('|') + box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll.start();
+    m_clock = std::make_unique<ManualClock>(kNow);
+    m_window = trelvo::createMainWindow();
+    QVERIFY(m_window);
+    m_window->setClock(m_clock.get());
+    m_window->show();
+    QTRY_COMPARE(seen.size(), 2);
+    QCOMPARE(seen.at(0), QStringLiteral("Trelvo|") +
+                             store::alerttext::birthdayToday(QStringLiteral("Ana    ")));
+    QCOMPARE(seen.at(1), QStringLiteral("Trelvo|") + store::alerttext::eventInTwoDays("trip"));
+    QTRY_VERIFY(!m_window->busy());
+    QCOMPARE(m_window->Label4->text(), QStringLiteral("0"));
 }
 
 QTEST_MAIN(TestTrelvoMain)
