@@ -73,14 +73,12 @@ public:
         connection->Open(store::schema::kDatabaseFileName, TestDatabase::kPassword);
         QList<store::FieldDef> fields = store::schema::contactColumns();
         fields << store::schema::fullNameField(store::schema::kTrelvoFullNameSize);
-        contacts = new store::Table("tbldanni", connection, "danni", fields, this);
+        auto* contacts = new store::Table("tbldanni", connection, "danni", fields, this);
         contacts->setOnCalcFields(store::calculateFullName);
         auto* source = new store::DataSource("DataSource1", this);
         source->setDataSet(contacts);
         contacts->Open();
     }
-
-    store::Table* contacts;
 };
 
 } // namespace
@@ -129,8 +127,8 @@ private:
     void search(const QString& text) { searchBox()->setText(text); }
     void pickMonth(int month) { monthBox()->setCurrentIndex(month - 1); }
     std::unique_ptr<TFtrelvo> startMainWindow();
-    // Another connection changed the schema; the window's connection reads it again at its next
-    // statement.
+    // The engine notices a schema that another connection changed only when a statement runs; a
+    // query prepared before that would still see the old columns.
     void noticeSchemaChange() {
         m_filters->qry->connection()->execute("select count(*) from sqlite_master");
     }
