@@ -46,6 +46,9 @@ std::vector<DataSet::Row> Query::readRows() {
         statement.bind(i, *value);
     }
 
+    // The engine prepares against the schema it last read and re-prepares inside the first step
+    // when another connection has changed it since, so the columns are known only after that.
+    bool hasRow = statement.step();
     std::vector<int> columnOf;
     std::vector<FieldType> types;
     for (int i = 0; i < storedFieldCount(); ++i) {
@@ -63,7 +66,7 @@ std::vector<DataSet::Row> Query::readRows() {
 
     const size_t width = size_t(Fields().size());
     std::vector<Row> rows;
-    while (statement.step()) {
+    for (; hasRow; hasRow = statement.step()) {
         Row row(width);
         for (size_t i = 0; i < columnOf.size(); ++i)
             row[i] = statement.column(columnOf[i], types[i]);

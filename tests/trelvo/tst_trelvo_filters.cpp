@@ -127,11 +127,6 @@ private:
     void search(const QString& text) { searchBox()->setText(text); }
     void pickMonth(int month) { monthBox()->setCurrentIndex(month - 1); }
     std::unique_ptr<TFtrelvo> startMainWindow();
-    // The engine notices a schema that another connection changed only when a statement runs; a
-    // query prepared before that would still see the old columns.
-    void noticeSchemaChange() {
-        m_filters->qry->connection()->execute("select count(*) from sqlite_master");
-    }
 
     std::unique_ptr<TestDatabase> m_database;
     std::unique_ptr<FakeMessageBoxes> m_boxes;
@@ -488,7 +483,6 @@ void TestFilters::databaseErrorShowsTheBoxAndEmptiesTheGrid() {
     QFETCH(QString, message);
     for (const QString& statement : breaking)
         m_database->execute(statement);
-    noticeSchemaChange();
     search("a");
     QCOMPARE(m_boxes->errors.size(), 1);
     QVERIFY2(m_boxes->errors.first().endsWith(message), qPrintable(m_boxes->errors.first()));
@@ -500,7 +494,6 @@ void TestFilters::databaseErrorShowsTheBoxAndEmptiesTheGrid() {
     m_boxes->errors.clear();
     for (const QString& statement : mending)
         m_database->execute(statement);
-    noticeSchemaChange();
     pickMonth(2);
     QCOMPARE(listedIds(), Ids({1, 7}));
     QVERIFY(m_filters->isVisible());
