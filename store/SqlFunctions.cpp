@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 #include <sqlite3.h>
 
@@ -67,6 +68,21 @@ char32_t folded(char32_t c) {
     return QChar::toCaseFolded(c);
 }
 
+// Every character that case folding changes, by what it folds to; built once, since a search
+// prepares a needle per call site and keystroke.
+const std::unordered_multimap<char32_t, char32_t>& unfoldings() {
+    static const auto inverse = [] {
+        std::unordered_multimap<char32_t, char32_t> table;
+        // Case folding maps within the first two planes only.
+        for (char32_t c = 0; c < 0x20000; ++c) {
+            if ((c < 0xD800 || c > 0xDFFF) && folded(c) != c)
+                table.emplace(folded(c), c);
+        }
+        return table;
+    }();
+    return inverse;
+}
+
 // The searched-for part, prepared once per statement and kept as the argument's auxiliary data:
 // its case-folded characters, and the UTF-8 forms of every character that folds to its first
 // one. A text is searched for the last bytes of those forms (the byte that tells characters of
@@ -77,17 +93,21 @@ struct Needle {
             characters.push_back(folded(decode(bytes + i, size - i, &length)));
         if (characters.empty())
             return;
-        // Case folding maps within the first two planes only.
-        for (char32_t c = 0; c < 0x20000; ++c) {
-            if ((c >= 0xD800 && c <= 0xDFFF) || folded(c) != characters.front())
-                continue;
-            const QByteArray form = QString::fromUcs4(&c, 1).toUtf8();
-            const uchar last = uchar(form.back());
-            if (!isLastByte[last])
-                lastBytes.push_back(last);
-            isLastByte[last] = true;
-            firstForms.push_back(form);
-        }
+        const char32_t first = characters.front();
+        if (folded(first) == first)
+            addFirstForm(first);
+        const auto [begin, end] = unfoldings().equal_range(first);
+        for (auto it = begin; it != end; ++it)
+            addFirstForm(it->second);
+    }
+
+    void addFirstForm(char32_t c) {
+        const QByteArray form = QString::fromUcs4(&c, 1).toUtf8();
+        const uchar last = uchar(form.back());
+        if (!isLastByte[last])
+            lastBytes.push_back(last);
+        isLastByte[last] = true;
+        firstForms.push_back(form);
     }
 
     static constexpr size_t kMaxSearchedBytes = 4;
