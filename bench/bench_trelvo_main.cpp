@@ -32,7 +32,7 @@
 namespace {
 
 constexpr char kPassword[] = "bench-password";
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 constexpr int kSelections = 200;
 
 // Birthdays 10 to 349 days from today and events in 2001, so that no alert is due.
@@ -122,6 +122,7 @@ public:
 };
 
 struct StartFigures {
+    double created = 0;
     double painted = 0;
     double scanned = 0;
 };
@@ -131,6 +132,7 @@ StartFigures startToPaintedMs() {
     QElapsedTimer timer;
     timer.start();
     const std::unique_ptr<TFtrelvo> window = trelvo::createMainWindow();
+    figures.created = elapsedMs(timer);
     auto* grid = window->findChild<QAbstractItemView*>(QStringLiteral("cxGrid1DBTableView1"));
     PaintCounter counter;
     grid->viewport()->installEventFilter(&counter);
@@ -170,17 +172,20 @@ int main(int argc, char* argv[]) {
     std::printf("Trelvo main window, %d contacts, %d loans, nothing due\n", contacts, loans);
 
     std::vector<double> opens;
+    std::vector<double> created;
     std::vector<double> painted;
     std::vector<double> scanned;
     for (int run = 0; run < kRuns; ++run) {
         opens.push_back(storeOpenMs());
         const StartFigures start = startToPaintedMs();
+        created.push_back(start.created);
         painted.push_back(start.painted);
         scanned.push_back(start.scanned);
     }
     std::printf("store open of both tables          %9.1f ms\n", median(opens));
     std::printf("start to first painted window      %9.1f ms  (%.2f x the store's open)\n",
                 median(painted), median(painted) / median(opens));
+    std::printf("  of which the window's creation   %9.1f ms\n", median(created));
     std::printf("start to end of the first scan     %9.1f ms\n", median(scanned));
 
     const std::unique_ptr<TFtrelvo> window = trelvo::createMainWindow();
@@ -203,6 +208,13 @@ int main(int argc, char* argv[]) {
     std::printf("\"Check events\" with progress bar   %9.1f ms  (%.2f x the bare scan)\n",
                 median(checks), median(checks) / median(bare));
 
+    auto* bar = window->findChild<QWidget*>(QStringLiteral("ProgressBar1"));
+    QElapsedTimer repaints;
+    repaints.start();
+    for (int i = 0; i < 100; ++i)
+        bar->repaint();
+    std::printf("  100 repaints of the progress bar %9.1f ms\n", elapsedMs(repaints));
+
     auto* grid = window->findChild<widgets::DBTableView*>(QStringLiteral("cxGrid1DBTableView1"));
     grid->scrollToTop();
     QCoreApplication::processEvents();
@@ -219,6 +231,17 @@ int main(int argc, char* argv[]) {
     std::printf("contact selection (move + click)   %9.2f ms median, %.2f ms worst of %d\n",
                 median(selections), *std::max_element(selections.begin(), selections.end()),
                 kSelections);
+    std::vector<double> filters;
+    for (int i = 0; i < kSelections; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        window->tblzaemi->setFilter(QStringLiteral("client_ID=%1").arg(1 + i));
+        window->tblzaemi->setFiltered(true);
+        window->tblzaemi->setFiltered(false);
+        filters.push_back(elapsedMs(timer));
+    }
+    std::printf("  the store's loans filter on + off %8.2f ms median (a selection does it twice)\n",
+                median(filters));
     std::printf("  (last: %s loans of the contact, %s in all)\n",
                 qPrintable(window->Label2->text()), qPrintable(window->Label4->text()));
     return 0;
