@@ -138,6 +138,8 @@ void DBTableView::setGridLineColor(const QColor& color) {
     auto* gridStyle = new GridLineStyle(color);
     gridStyle->setParent(this);
     setStyle(gridStyle);
+    delete m_gridStyle;
+    m_gridStyle = gridStyle;
 }
 
 bool DBTableView::isFooterVisible() const {
@@ -167,6 +169,12 @@ void DBTableView::currentChanged(const QModelIndex& current, const QModelIndex& 
     if (!m_searching)
         clearIncrementalSearch();
     moveDataSet(current.row());
+}
+
+void DBTableView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange)
+        verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 5);
+    QTableView::changeEvent(event);
 }
 
 void DBTableView::focusInEvent(QFocusEvent* event) {

@@ -58,6 +58,7 @@ public:
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void changeEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void updateGeometries() override;
@@ -74,6 +75,7 @@ private:
 
     DBGridModel* m_model;
     DBGridFooter* m_footer;
+    QStyle* m_gridStyle = nullptr;
     QList<DBGridColumn*> m_columns;
     GridStyle m_searchStyle;
     GridStyle m_footerStyle;
