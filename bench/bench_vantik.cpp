@@ -3,6 +3,7 @@
 // reading the same 100,000 birthdays in one run. Prints; asserts nothing.
 //
 //   bench_vantik [contacts] [path of the vantik program]
+#include "MessageBoxes.h"
 #include "Connection.h"
 #include "DataSet.h"
 #include "DateTime.h"
@@ -168,7 +169,7 @@ int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Vantik"));
+    widgets::setApplicationTitle(QStringLiteral("Vantik"));
     const QStringList arguments = QCoreApplication::arguments();
     const int count = arguments.size() > 1 ? arguments.at(1).toInt() : 100000;
     const QString vantik = arguments.size() > 2

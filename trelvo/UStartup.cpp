@@ -10,25 +10,9 @@
 #include <QApplication>
 #include <QFileInfo>
 
-#include <cxxabi.h>
-
-#include <cstdlib>
 #include <exception>
-#include <typeinfo>
 
 namespace trelvo {
-namespace {
-
-QString errorKind(const std::exception& error) {
-    const char* mangled = typeid(error).name();
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-    const QString kind = QString::fromLatin1(status == 0 ? demangled : mangled);
-    std::free(demangled);
-    return kind;
-}
-
-} // namespace
 
 QString applicationTitle(const QString& programFilePath) {
     const QString name = QFileInfo(programFilePath).completeBaseName();
@@ -45,8 +29,7 @@ std::unique_ptr<TFtrelvo> createMainWindow() {
         window->DataSource1DataChange();
         return window;
     } catch (const std::exception& error) {
-        widgets::MessageBoxes::instance().showStartupError(errorKind(error),
-                                                           QString::fromUtf8(error.what()));
+        widgets::reportStartupError(error);
         return nullptr;
     }
 }
@@ -56,7 +39,7 @@ int run() {
     auto guard = std::make_unique<widgets::SingleInstance>(QFileInfo(programFile).fileName());
     if (!guard->start())
         return 0;
-    QGuiApplication::setApplicationDisplayName(applicationTitle(programFile));
+    widgets::setApplicationTitle(applicationTitle(programFile));
     const std::unique_ptr<TFtrelvo> window = createMainWindow();
     if (!window)
         return 1;

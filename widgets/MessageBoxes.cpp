@@ -5,12 +5,14 @@
 #include <QMessageBox>
 #include <QWidget>
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
 namespace widgets {
 namespace {
-
-QString applicationTitle() {
-    return QGuiApplication::applicationDisplayName();
-}
 
 QString moduleName() {
     return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
@@ -50,6 +52,14 @@ public:
 };
 
 MessageBoxes* g_replacement = nullptr;
+QString g_applicationTitle;
+
+QString errorKind(const std::exception& error) {
+    int status = 0;
+    const std::unique_ptr<char, decltype(&std::free)> name(
+        abi::__cxa_demangle(typeid(error).name(), nullptr, nullptr, &status), &std::free);
+    return QString::fromLatin1(status == 0 ? name.get() : typeid(error).name());
+}
 
 } // namespace
 
@@ -60,6 +70,18 @@ MessageBoxes& MessageBoxes::instance() {
 
 void MessageBoxes::setInstance(MessageBoxes* boxes) {
     g_replacement = boxes;
+}
+
+QString applicationTitle() {
+    return g_applicationTitle.isEmpty() ? QCoreApplication::applicationName() : g_applicationTitle;
+}
+
+void setApplicationTitle(const QString& title) {
+    g_applicationTitle = title;
+}
+
+void reportStartupError(const std::exception& error) {
+    MessageBoxes::instance().showStartupError(errorKind(error), QString::fromUtf8(error.what()));
 }
 
 QString errorBoxText(const QString& message) {

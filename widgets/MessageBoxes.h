@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <exception>
+
 class QWidget;
 
 namespace widgets {
@@ -32,5 +34,14 @@ public:
 
 // The error box's text: the message with "." added when its last character sorts after ".".
 QString errorBoxText(const QString& message);
+
+// The title that captions the program's boxes. It is kept apart from Qt's application display
+// name, which the window system would append to every window caption.
+QString applicationTitle();
+void setApplicationTitle(const QString& title);
+
+// Shows the start-up error box for an error that stopped the program before its message loop,
+// naming the error's class ("store::Error").
+void reportStartupError(const std::exception& error);
 
 } // namespace widgets

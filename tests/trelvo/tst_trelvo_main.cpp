@@ -121,7 +121,7 @@ void TestTrelvoMain::initTestCase() {
 
 void TestTrelvoMain::init() {
     // run() sets the title from this test's program name; the boxes here expect Trelvo's.
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Trelvo"));
+    widgets::setApplicationTitle(QStringLiteral("Trelvo"));
 }
 
 void TestTrelvoMain::cleanup() {
@@ -668,7 +668,7 @@ void TestTrelvoMain::runEndsWithExitCodeZeroAfterExit() {
     });
     poll.start();
     QCOMPARE(trelvo::run(), 0);
-    QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("tst_trelvo_main"));
+    QCOMPARE(widgets::applicationTitle(), QStringLiteral("tst_trelvo_main"));
     QVERIFY(!Ftrelvo);
     QVERIFY(m_boxes->startupErrors.isEmpty());
     QVERIFY(m_boxes->errors.isEmpty());

@@ -127,7 +127,7 @@ void TestVantikProgram::exitCodes() {
     if (setup == QLatin1String("no file"))
         QVERIFY(QFile::remove(database.filePath()));
     boxes.onAlert = [&](const QString&) {
-        titles << QGuiApplication::applicationDisplayName();
+        titles << widgets::applicationTitle();
         if (setup == QLatin1String("failing alert"))
             throw std::runtime_error("the box failed");
     };

@@ -88,7 +88,7 @@ private slots:
 };
 
 void TestWidgetsMessageBoxes::initTestCase() {
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Trelvo"));
+    widgets::setApplicationTitle(QStringLiteral("Trelvo"));
 }
 
 void TestWidgetsMessageBoxes::errorTextGetsAFullStop_data() {
