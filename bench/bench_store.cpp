@@ -250,22 +250,18 @@ int main(int argc, char** argv) {
 
     Query query(QStringLiteral("qry"), opened.connection.get(),
                 {{QStringLiteral("id"), FieldType::Integer}});
-    const QStringList columns = {"ime", "prezime", "familia", "adres",
-                                 "tel", "tel1",    "tel2",    "other"};
-    QStringList tests;
-    for (const QString& column : columns)
-        tests << QStringLiteral("contains_ci(%1, :p)").arg(column);
+    const QString search = QStringLiteral("SELECT id FROM danni WHERE contains_ci_any(:p, ime, "
+                                          "prezime, familia, adres, tel, tel1, tel2, other)");
     int found = 0;
     for (const QString& part : {QStringLiteral("petro"), QStringLiteral("мари")}) {
-        const double search = bestMs(3, [&] {
-            query.setSQL(QStringLiteral("SELECT id FROM danni WHERE ") +
-                         tests.join(QStringLiteral(" OR ")));
+        const double ms = bestMs(3, [&] {
+            query.setSQL(search);
             query.setParameter(QStringLiteral("p"), part);
             query.Open();
             found = query.RecordCount();
         });
         std::printf("search '%s' over %d contacts x 8 fields: %.1f ms, %d found (budget < 50)\n",
-                    qPrintable(part), contacts, search, found);
+                    qPrintable(part), contacts, ms, found);
     }
 
     int named = 0;

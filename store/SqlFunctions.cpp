@@ -179,26 +179,57 @@ bool contains(const unsigned char* text, int size, const Needle& needle) {
     return false;
 }
 
+// The needle prepared for the argument at `index`, or made here for the caller to hand over with
+// keepNeedle once it has been used.
+const Needle& needleOf(sqlite3_context* context, sqlite3_value** arguments, int index,
+                       std::unique_ptr<Needle>& made) {
+    if (const auto* kept = static_cast<const Needle*>(sqlite3_get_auxdata(context, index)))
+        return *kept;
+    made = std::make_unique<Needle>(sqlite3_value_text(arguments[index]),
+                                    sqlite3_value_bytes(arguments[index]));
+    return *made;
+}
+
+// The engine may free the needle inside this call, so it is handed over after the result is set.
+void keepNeedle(sqlite3_context* context, int index, std::unique_ptr<Needle> made) {
+    if (made)
+        sqlite3_set_auxdata(context, index, made.release(),
+                            [](void* p) { delete static_cast<Needle*>(p); });
+}
+
+bool valueContains(sqlite3_value* value, const Needle& needle) {
+    return sqlite3_value_type(value) != SQLITE_NULL &&
+           contains(sqlite3_value_text(value), sqlite3_value_bytes(value), needle);
+}
+
 void containsCiFunction(sqlite3_context* context, int, sqlite3_value** arguments) {
-    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL ||
-        sqlite3_value_type(arguments[1]) == SQLITE_NULL) {
+    if (sqlite3_value_type(arguments[1]) == SQLITE_NULL) {
         sqlite3_result_int(context, 0);
         return;
     }
     std::unique_ptr<Needle> made;
-    auto* needle = static_cast<Needle*>(sqlite3_get_auxdata(context, 1));
-    if (!needle) {
-        made = std::make_unique<Needle>(sqlite3_value_text(arguments[1]),
-                                        sqlite3_value_bytes(arguments[1]));
-        needle = made.get();
+    const Needle& needle = needleOf(context, arguments, 1, made);
+    sqlite3_result_int(context, valueContains(arguments[0], needle) ? 1 : 0);
+    keepNeedle(context, 1, std::move(made));
+}
+
+// One call for all the searched columns: the engine's cost per function call is much of a scan's.
+void containsCiAnyFunction(sqlite3_context* context, int count, sqlite3_value** arguments) {
+    if (count < 2) {
+        sqlite3_result_error(context, "contains_ci_any needs a part and at least one text", -1);
+        return;
     }
-    const unsigned char* text = sqlite3_value_text(arguments[0]);
-    const int size = sqlite3_value_bytes(arguments[0]);
-    sqlite3_result_int(context, contains(text, size, *needle) ? 1 : 0);
-    // The engine may free the needle inside this call, so it is handed over last.
-    if (made)
-        sqlite3_set_auxdata(context, 1, made.release(),
-                            [](void* p) { delete static_cast<Needle*>(p); });
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL) {
+        sqlite3_result_int(context, 0);
+        return;
+    }
+    std::unique_ptr<Needle> made;
+    const Needle& needle = needleOf(context, arguments, 0, made);
+    const bool found = std::any_of(arguments + 1, arguments + count, [&](sqlite3_value* value) {
+        return valueContains(value, needle);
+    });
+    sqlite3_result_int(context, found ? 1 : 0);
+    keepNeedle(context, 0, std::move(made));
 }
 
 } // namespace
@@ -213,6 +244,9 @@ int registerAll(sqlite3* db) {
     if (rc == SQLITE_OK)
         rc = sqlite3_create_function_v2(db, "contains_ci", 2, flags, nullptr, containsCiFunction,
                                         nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_function_v2(db, "contains_ci_any", -1, flags, nullptr,
+                                        containsCiAnyFunction, nullptr, nullptr, nullptr);
     return rc;
 }
 

@@ -25,11 +25,8 @@ namespace {
 
 constexpr char kAllContacts[] = "select *, day(rd) as bday from danni";
 constexpr char kBirthMonth[] = "select *, day(rd) as bday from danni where month(rd) = :month";
-constexpr char kContaining[] = "select *, day(rd) as bday from danni"
-                               " where contains_ci(ime, :part) or contains_ci(prezime, :part)"
-                               " or contains_ci(familia, :part) or contains_ci(other, :part)"
-                               " or contains_ci(adres, :part) or contains_ci(tel, :part)"
-                               " or contains_ci(tel1, :part) or contains_ci(tel2, :part)";
+constexpr char kContaining[] = "select *, day(rd) as bday from danni where contains_ci_any(:part,"
+                               " ime, prezime, familia, other, adres, tel, tel1, tel2)";
 constexpr char kInitialMonthText[] = "BirthDay Month Filtering";
 constexpr int kDefaultColumnWidth = 64;
 constexpr int kCellPadding = 12;

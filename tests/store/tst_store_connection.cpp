@@ -63,6 +63,17 @@ QList<FieldDef> queryFields(const QStringList& names, FieldType type = FieldType
     return fields;
 }
 
+// The whole number a one-row query returns as "r".
+int resultOf(const QString& sql, const QList<std::pair<QString, QVariant>>& parameters) {
+    auto connection = openConnection();
+    Query query(QStringLiteral("qry"), connection.get(), queryFields({"r"}, FieldType::Integer));
+    query.setSQL(sql);
+    for (const auto& [name, value] : parameters)
+        query.setParameter(name, value);
+    query.Open();
+    return query.FieldByName("r")->AsInteger();
+}
+
 } // namespace
 
 class TestConnection : public QObject {
@@ -472,6 +483,62 @@ private slots:
         query.setParameter(QStringLiteral("p"), part);
         query.Open();
         QCOMPARE(query.FieldByName("r")->AsInteger(), found);
+    }
+
+    // Each single-text case, the text between null ones so that every argument is looked at.
+    void containsCiAnyOfOne_data() { containsCi_data(); }
+    void containsCiAnyOfOne() {
+        QFETCH(QVariant, text);
+        QFETCH(QVariant, part);
+        QFETCH(int, found);
+        QCOMPARE(resultOf(QStringLiteral("SELECT contains_ci_any(:p, NULL, :t, NULL) AS r"),
+                          {{"t", text}, {"p", part}}),
+                 found);
+    }
+
+    void containsCiAny_data() {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<int>("found");
+        QTest::newRow("in the last text") << "contains_ci_any('AN', 'Boris', NULL, 'Ivan')" << 1;
+        QTest::newRow("in the first text") << "contains_ci_any('BOR', 'Boris', 'Ivan')" << 1;
+        QTest::newRow("in none") << "contains_ci_any('x', 'Boris', 'Ivan')" << 0;
+        QTest::newRow("empty part, one text") << "contains_ci_any('', NULL, 'a', NULL)" << 1;
+        QTest::newRow("empty part, only nulls") << "contains_ci_any('', NULL, NULL)" << 0;
+        QTest::newRow("null part") << "contains_ci_any(NULL, 'Ivan')" << 0;
+        QTest::newRow("a number is searched as text") << "contains_ci_any('88', 1880)" << 1;
+    }
+    void containsCiAny() {
+        QFETCH(QString, call);
+        QFETCH(int, found);
+        QCOMPARE(resultOf(QStringLiteral("SELECT %1 AS r").arg(call), {}), found);
+    }
+
+    void containsCiAnyNeedsAText() {
+        auto connection = openConnection();
+        Query query(QStringLiteral("qry"), connection.get(),
+                    queryFields({"r"}, FieldType::Integer));
+        query.setSQL(QStringLiteral("SELECT contains_ci_any('a') AS r"));
+        QCOMPARE(errorOf([&] { query.Open(); }),
+                 QStringLiteral("qry: contains_ci_any needs a part and at least one text"));
+    }
+
+    // The Filters window's search over rows: the part prepared once serves every row.
+    void containsCiAnyOverRows() {
+        for (const char* name : {"Ана", "Boris", "Жана"})
+            m_db->addContact({{"ime", QString::fromUtf8(name)}});
+        m_db->addContact({{"tel2", "ан"}});
+        m_db->addContact({{"adres", "x"}});
+        auto connection = openConnection();
+        Query query(QStringLiteral("qry"), connection.get(),
+                    queryFields({"id"}, FieldType::Integer));
+        query.setSQL(
+            QStringLiteral("SELECT id FROM danni WHERE contains_ci_any(:p, ime, adres, tel2)"));
+        query.setParameter(QStringLiteral("p"), QStringLiteral("АН"));
+        query.Open();
+        QList<int> ids;
+        for (query.First(); !query.Eof(); query.Next())
+            ids << query.FieldByName("id")->AsInteger();
+        QCOMPARE(ids, (QList<int>{1, 3, 4}));
     }
 
     // One part searched over many rows, in every field the Filters window searches.
