@@ -1,6 +1,7 @@
 // Figures for the Filters window over a sample file of contacts made by contactdb: opening the
 // window, then each keystroke in the search box and a month pick, measured from the key press to
-// the grid painted with the new rows. Prints; asserts nothing.
+// the grid painted with the new rows, and to the end of the work left for the event loop. Prints;
+// asserts nothing.
 //
 //   bench_trelvo_filters [contacts]      (default 100000)
 #include "Ufilters.h"
@@ -67,14 +68,57 @@ public:
     }
 };
 
-// From the change to the grid painted with its new rows.
-double shownAfter(TfmFilters& window, const std::function<void()>& change) {
+// Notes when the grid's rows area finishes its first paint after being armed: painting it here,
+// inside the same paint event, is the only way to see the end of that paint.
+class PaintClock : public QObject {
+public:
+    explicit PaintClock(QWidget* rowsArea) { rowsArea->installEventFilter(this); }
+
+    void arm(const QElapsedTimer* timer) {
+        m_timer = timer;
+        m_paintedAt = -1;
+    }
+    double paintedMs() const { return double(m_paintedAt) / 1e6; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint || m_painting || !m_timer || m_paintedAt >= 0)
+            return false;
+        m_painting = true;
+        QCoreApplication::sendEvent(watched, event);
+        m_painting = false;
+        m_paintedAt = m_timer->nsecsElapsed();
+        return true;
+    }
+
+private:
+    const QElapsedTimer* m_timer = nullptr;
+    qint64 m_paintedAt = -1;
+    bool m_painting = false;
+};
+
+// From the change to the grid first painted with its new rows ("shown"), and to the end of the
+// work the change left for the event loop, such as freeing the rows no longer shown ("settled").
+struct Figures {
+    double shown = 1e9;
+    double settled = 1e9;
+
+    void keepBest(const Figures& other) {
+        shown = std::min(shown, other.shown);
+        settled = std::min(settled, other.settled);
+    }
+};
+
+Figures shownAfter(TfmFilters& window, PaintClock& clock, const std::function<void()>& change) {
     QElapsedTimer timer;
     timer.start();
+    clock.arm(&timer);
     change();
     QCoreApplication::processEvents();
     window.repaint();
-    return double(timer.nsecsElapsed()) / 1e6;
+    const Figures figures{clock.paintedMs(), double(timer.nsecsElapsed()) / 1e6};
+    clock.arm(nullptr);
+    return figures;
 }
 
 void typeKey(QWidget* edit, const QString& text) {
@@ -85,10 +129,12 @@ void typeKey(QWidget* edit, const QString& text) {
     QApplication::sendEvent(edit, &release);
 }
 
+widgets::DBTableView* gridOf(TfmFilters& window) {
+    return window.findChild<widgets::DBTableView*>(QStringLiteral("cxGrid1DBTableView1"));
+}
+
 int listedRows(TfmFilters& window) {
-    return window.findChild<widgets::DBTableView*>(QStringLiteral("cxGrid1DBTableView1"))
-        ->model()
-        ->rowCount();
+    return gridOf(window)->model()->rowCount();
 }
 
 } // namespace
@@ -120,44 +166,48 @@ int main(int argc, char** argv) {
 
     auto* search = window->findChild<QLineEdit*>(QStringLiteral("cxTextEdit1"));
     search->setFocus();
+    PaintClock clock(gridOf(*window)->viewport());
+    const auto measure = [&](const std::function<void()>& change) {
+        return shownAfter(*window, clock, change);
+    };
     // Each word is typed kRounds times; a keystroke's figure is its best round, so that other
     // work on the machine does not count.
     constexpr int kRounds = 3;
     std::vector<double> keystrokes;
-    std::printf("\nsearch keystrokes, key press to grid shown, best of %d:\n", kRounds);
+    std::printf("\nsearch keystrokes, key press to grid shown / settled, best of %d:\n", kRounds);
     for (const QString& word : {QStringLiteral("ivan"), QStringLiteral("петр"),
                                 QStringLiteral("088"), QStringLiteral("%_'")}) {
-        std::vector<double> best(size_t(word.size()), 1e9);
-        double emptied = 1e9;
+        std::vector<Figures> best(size_t(word.size()));
+        Figures emptied;
         for (int round = 0; round < kRounds; ++round) {
             for (int i = 0; i < word.size(); ++i) {
                 const QString key(word.at(i));
-                best[size_t(i)] =
-                    std::min(best[size_t(i)], shownAfter(*window, [&] { typeKey(search, key); }));
+                best[size_t(i)].keepBest(measure([&] { typeKey(search, key); }));
             }
             while (search->text().size() > 1)
-                shownAfter(*window, [&] { typeKey(search, QString()); });
-            emptied = std::min(emptied, shownAfter(*window, [&] { typeKey(search, QString()); }));
+                measure([&] { typeKey(search, QString()); });
+            emptied.keepBest(measure([&] { typeKey(search, QString()); }));
         }
         for (int i = 0; i < word.size(); ++i) {
             search->setText(word.left(i + 1));
-            std::printf("  %-8s %8.1f ms  %6d rows\n", qPrintable(word.left(i + 1)),
-                        best[size_t(i)], listedRows(*window));
+            std::printf("  %-8s %8.1f / %6.1f ms  %6d rows\n", qPrintable(word.left(i + 1)),
+                        best[size_t(i)].shown, best[size_t(i)].settled, listedRows(*window));
+            keystrokes.push_back(best[size_t(i)].shown);
         }
         search->clear();
-        std::printf("  erased   %8.1f ms  %6d rows (every contact with a searched field)\n",
-                    emptied, listedRows(*window));
-        keystrokes.insert(keystrokes.end(), best.begin(), best.end());
+        std::printf("  erased   %8.1f / %6.1f ms  %6d rows (every contact with a searched field)\n",
+                    emptied.shown, emptied.settled, listedRows(*window));
     }
     std::sort(keystrokes.begin(), keystrokes.end());
-    std::printf("typed keystrokes: %zu, median %.1f ms, slowest %.1f ms (budget < 50)\n",
-                keystrokes.size(), keystrokes[keystrokes.size() / 2], keystrokes.back());
+    std::printf(
+        "typed keystrokes: %zu, shown after median %.1f ms, slowest %.1f ms (budget < 50)\n",
+        keystrokes.size(), keystrokes[keystrokes.size() / 2], keystrokes.back());
 
     auto* month = window->findChild<QComboBox*>(QStringLiteral("cxComboBox1"));
     for (const int index : {1, 9}) {
-        const double ms = shownAfter(*window, [&] { month->setCurrentIndex(index); });
-        std::printf("month %s: %.1f ms  %d rows\n", qPrintable(month->currentText()), ms,
-                    listedRows(*window));
+        const Figures figures = measure([&] { month->setCurrentIndex(index); });
+        std::printf("month %s: %.1f / %.1f ms  %d rows\n", qPrintable(month->currentText()),
+                    figures.shown, figures.settled, listedRows(*window));
     }
     return 0;
 }

@@ -2,8 +2,12 @@
 
 #include "Error.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHash>
 #include <QRegularExpression>
+
+#include <utility>
 
 namespace store {
 
@@ -11,6 +15,30 @@ namespace {
 
 bool isIntegerType(FieldType type) {
     return type == FieldType::AutoInc || type == FieldType::Integer || type == FieldType::SmallInt;
+}
+
+// Rows no longer shown, freed when Qt deletes the event: after the paint that shows the rows read
+// next, since that paint is posted at a higher priority. Freeing a large result takes tens of
+// milliseconds, and a worker thread freeing it would contend with the reading of the next rows.
+class ReleaseEvent : public QEvent {
+public:
+    explicit ReleaseEvent(std::vector<DataSet::Row>&& rows)
+        : QEvent(type())
+        , m_rows(std::move(rows)) {}
+
+private:
+    static Type type() {
+        static const Type registered = Type(registerEventType());
+        return registered;
+    }
+
+    std::vector<DataSet::Row> m_rows;
+};
+
+void releaseAfterPaint(QObject* owner, std::vector<DataSet::Row>&& rows) {
+    if (!rows.empty())
+        QCoreApplication::postEvent(owner, new ReleaseEvent(std::move(rows)),
+                                    Qt::LowEventPriority - 1);
 }
 
 } // namespace
@@ -80,7 +108,7 @@ void DataSet::Close() {
     if (!m_active)
         return;
     clearPending();
-    m_impl->rows = {};
+    releaseAfterPaint(this, std::exchange(m_impl->rows, {}));
     m_impl->visible = {};
     m_impl->lookupIndex.clear();
     m_impl->current = -1;
@@ -273,7 +301,7 @@ void DataSet::Refresh() {
     std::vector<Row> rows = readRows();
     for (Row& row : rows)
         calculate(row);
-    m_impl->rows = std::move(rows);
+    releaseAfterPaint(this, std::exchange(m_impl->rows, std::move(rows)));
     applyFilter();
     const int count = int(m_impl->visible.size());
     m_impl->current = std::min(position, count - 1);
