@@ -10,6 +10,7 @@
 #include "Table.h"
 #include "TestDatabase.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -418,6 +419,22 @@ private slots:
         m_db->addContact({{"ime", "Zlatka"}});
         QCOMPARE(ime(table), QStringLiteral("Vera")); // the copy read at open
         table.Refresh();
+        QCOMPARE(table.RecordCount(), 3);
+        QCOMPARE(ime(table), QStringLiteral("Vesela"));
+        QCOMPARE(table.FieldByName("fullnames")->AsString(), QStringLiteral("Vesela   Koleva"));
+    }
+
+    // The rows a refresh or a close replaces are freed when the event loop runs; the rows read
+    // in their place must stay whole.
+    void replacedRowsFreedLaterLeaveTheNewOnes() {
+        addThree();
+        Table& table = openContacts();
+        m_db->execute(QStringLiteral("UPDATE danni SET ime = 'Vesela' WHERE id = 3"));
+        table.Refresh();
+        table.Close();
+        table.Open();
+        QCoreApplication::sendPostedEvents();
+        table.moveTo(2);
         QCOMPARE(table.RecordCount(), 3);
         QCOMPARE(ime(table), QStringLiteral("Vesela"));
         QCOMPARE(table.FieldByName("fullnames")->AsString(), QStringLiteral("Vesela   Koleva"));
