@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <numeric>
+#include <unordered_map>
 #include <utility>
 
 namespace store {
@@ -60,9 +62,36 @@ struct DataSet::Impl {
     // Lookup indices by key field: value -> first visible position; rebuilt after any change.
     mutable QHash<int, QHash<qint64, int>> lookupIndex;
 
+    // The rows by the value of the filter's field, so that switching a filter on costs only the
+    // rows it shows (the details panel filters the loans at every contact selection); dropped
+    // whenever the rows change.
+    int filterIndexField = -1;
+    std::unordered_map<qint64, std::vector<int>> filterIndex;
+
+    void rowsChanged() {
+        lookupIndex.clear();
+        filterIndexField = -1;
+        filterIndex.clear();
+    }
+    const std::vector<int>& rowsWhere(int field, qint64 value);
+
     bool hasCurrentRow() const { return current >= 0 && current < int(visible.size()); }
     Row& currentRow() { return rows[size_t(visible[size_t(current)])]; }
 };
+
+const std::vector<int>& DataSet::Impl::rowsWhere(int field, qint64 value) {
+    if (filterIndexField != field) {
+        filterIndex.clear();
+        for (int i = 0; i < int(rows.size()); ++i) {
+            if (const QVariant& cell = rows[size_t(i)][size_t(field)]; !cell.isNull())
+                filterIndex[cell.toLongLong()].push_back(i);
+        }
+        filterIndexField = field;
+    }
+    static const std::vector<int> none;
+    const auto found = filterIndex.find(value);
+    return found == filterIndex.end() ? none : found->second;
+}
 
 DataSet::DataSet(const QString& componentName, Connection* connection,
                  const QList<FieldDef>& fields, QObject* parent)
@@ -95,6 +124,7 @@ void DataSet::Open() {
     for (Row& row : rows)
         calculate(row);
     m_impl->rows = std::move(rows);
+    m_impl->rowsChanged();
     m_active = true;
     applyFilter();
     m_impl->current = m_impl->visible.empty() ? -1 : 0;
@@ -110,7 +140,7 @@ void DataSet::Close() {
     clearPending();
     releaseAfterPaint(this, std::exchange(m_impl->rows, {}));
     m_impl->visible = {};
-    m_impl->lookupIndex.clear();
+    m_impl->rowsChanged();
     m_impl->current = -1;
     m_active = false;
     m_bof = m_eof = true;
@@ -236,7 +266,7 @@ void DataSet::Post() {
         return;
     }
     clearPending();
-    m_impl->lookupIndex.clear();
+    m_impl->rowsChanged();
     m_bof = m_eof = false;
     setState(DataSetState::Browse);
     emit dataEvent(DataChange::DataSetChanged, nullptr);
@@ -283,7 +313,7 @@ void DataSet::Delete() {
             --index;
     }
     m_impl->current = std::min(m_impl->current, int(m_impl->visible.size()) - 1);
-    m_impl->lookupIndex.clear();
+    m_impl->rowsChanged();
     clearPending();
     m_eof = m_impl->visible.empty();
     m_bof = m_impl->visible.empty();
@@ -302,6 +332,7 @@ void DataSet::Refresh() {
     for (Row& row : rows)
         calculate(row);
     releaseAfterPaint(this, std::exchange(m_impl->rows, std::move(rows)));
+    m_impl->rowsChanged();
     applyFilter();
     const int count = int(m_impl->visible.size());
     m_impl->current = std::min(position, count - 1);
@@ -531,18 +562,12 @@ void DataSet::calculate(Row& row) {
 void DataSet::applyFilter() {
     m_impl->lookupIndex.clear();
     std::vector<int>& visible = m_impl->visible;
-    visible.clear();
-    const std::vector<Row>& rows = m_impl->rows;
-    const bool filtering = m_filtered && m_impl->conditionField >= 0;
-    visible.reserve(filtering ? 0 : rows.size());
-    const size_t field = size_t(m_impl->conditionField);
-    for (int i = 0; i < int(rows.size()); ++i) {
-        if (!filtering)
-            visible.push_back(i);
-        else if (const QVariant& value = rows[size_t(i)][field];
-                 !value.isNull() && value.toLongLong() == m_impl->conditionValue)
-            visible.push_back(i);
+    if (m_filtered && m_impl->conditionField >= 0) {
+        visible = m_impl->rowsWhere(m_impl->conditionField, m_impl->conditionValue);
+        return;
     }
+    visible.resize(m_impl->rows.size());
+    std::iota(visible.begin(), visible.end(), 0);
 }
 
 void DataSet::placeCursor(int visibleRow) {

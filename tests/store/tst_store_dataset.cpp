@@ -475,6 +475,28 @@ private slots:
         QCOMPARE(loans.RecordCount(), 4);
     }
 
+    // Filtering again after a save, an insert or a delete must see the rows as they are now.
+    void filterFollowsSavedChanges() {
+        for (int client : {1, 2, 2})
+            m_db->addLoan({{"what", "book"}, {"client_ID", client}});
+        Table& loans = openLoans();
+        loans.setFilter(QStringLiteral("client_ID=2"));
+        loans.setFiltered(true);
+        loans.FieldByName("client_ID")->setAsInteger(1);
+        loans.setFilter(QStringLiteral("client_ID=1"));
+        QCOMPARE(loans.RecordCount(), 2);
+        loans.Append();
+        loans.FieldByName("client_ID")->setAsInteger(3);
+        loans.setFilter(QStringLiteral("client_ID=3"));
+        QCOMPARE(loans.RecordCount(), 1);
+        loans.Delete();
+        loans.setFilter(QStringLiteral("client_ID=2"));
+        QCOMPARE(loans.RecordCount(), 1);
+        QCOMPARE(loans.FieldByName("zaemi_ID")->AsInteger(), 3);
+        loans.setFilter(QStringLiteral("client_ID=3"));
+        QCOMPARE(loans.RecordCount(), 0);
+    }
+
     void refreshKeepsTheFilterAndTheRow() {
         for (int client : {2, 1, 2, 2})
             m_db->addLoan({{"what", "book"}, {"client_ID", client}});
