@@ -76,7 +76,7 @@ void Connection::openHandle(const QString& path, const QString& password, int fl
     // Room for both tables' pages once decrypted, so that a query over a table just read (the
     // Filters window's search) does not decrypt the file again.
     sqlite3_exec(m_db, "PRAGMA cache_size = -32768", nullptr, nullptr, nullptr);
-    if (sqlfunctions::registerAll(m_db) != SQLITE_OK)
+    if (sqlfunctions::registerAll(m_db, &m_idSet) != SQLITE_OK)
         failOpen(QString::fromUtf8(sqlite3_errmsg(m_db)));
 }
 
@@ -123,6 +123,12 @@ void Connection::rekey(const QString& newPassword) {
     if (sqlite3_rekey(handle(), key.constData(), int(key.size())) != SQLITE_OK)
         fail(QStringLiteral("Cannot change the password of '%1': %2")
                  .arg(m_fileName, QString::fromUtf8(sqlite3_errmsg(m_db))));
+}
+
+qint64 Connection::dataVersion() const {
+    Statement version(handle(), QStringLiteral("PRAGMA data_version"), objectName());
+    version.step();
+    return version.column(0).toLongLong();
 }
 
 void Connection::fail(const QString& message) const {

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVariant>
+
+#include <memory>
 
 struct sqlite3;
 
@@ -11,7 +14,8 @@ namespace store {
 // The database connection (ADOConnection1): one SQLCipher handle on an existing file. It never
 // creates the file, sets a busy timeout so that readers and the writer wait for each other, and
 // registers the SQL functions the queries use: day(x), month(x) of a date-time value (null for
-// null) and contains_ci(text, part), a case-insensitive substring test for every alphabet.
+// null), contains_ci(text, part), a case-insensitive substring test for every alphabet, and
+// in_id_set(x), whether x is in the connection's id set.
 class Connection : public QObject {
     Q_OBJECT
 
@@ -44,6 +48,14 @@ public:
     // Re-encrypts the open file with another key.
     void rekey(const QString& newPassword);
 
+    // Changes when another connection commits to the file (not on this connection's own writes),
+    // so a reader can tell that rows it read earlier are still what the file holds.
+    qint64 dataVersion() const;
+
+    // The ids in_id_set(x) accepts, so that a query can be narrowed to rows read earlier without
+    // splicing them into its text; nullptr clears it, and in_id_set is then false for every x.
+    void setIdSet(std::shared_ptr<const QSet<qint64>> ids) { m_idSet = std::move(ids); }
+
 private:
     void openHandle(const QString& fileName, const QString& password, int flags);
     [[noreturn]] void failOpen(const QString& reason);
@@ -52,6 +64,8 @@ private:
     sqlite3* m_db = nullptr;
     QString m_fileName;
     int m_busyTimeoutMs = kBusyTimeoutMs;
+    // The SQL function reads it through its address, given at registration.
+    std::shared_ptr<const QSet<qint64>> m_idSet;
 };
 
 } // namespace store

@@ -232,9 +232,17 @@ void containsCiAnyFunction(sqlite3_context* context, int count, sqlite3_value** 
     keepNeedle(context, 0, std::move(made));
 }
 
+void inIdSetFunction(sqlite3_context* context, int, sqlite3_value** arguments) {
+    const auto& ids =
+        *static_cast<const std::shared_ptr<const QSet<qint64>>*>(sqlite3_user_data(context));
+    const bool found = ids && sqlite3_value_type(arguments[0]) != SQLITE_NULL &&
+                       ids->contains(sqlite3_value_int64(arguments[0]));
+    sqlite3_result_int(context, found ? 1 : 0);
+}
+
 } // namespace
 
-int registerAll(sqlite3* db) {
+int registerAll(sqlite3* db, std::shared_ptr<const QSet<qint64>>* idSet) {
     constexpr int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     int rc = sqlite3_create_function_v2(db, "day", 1, flags, nullptr, dayFunction, nullptr, nullptr,
                                         nullptr);
@@ -247,6 +255,10 @@ int registerAll(sqlite3* db) {
     if (rc == SQLITE_OK)
         rc = sqlite3_create_function_v2(db, "contains_ci_any", -1, flags, nullptr,
                                         containsCiAnyFunction, nullptr, nullptr, nullptr);
+    // Not deterministic: the set may change between statements.
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_function_v2(db, "in_id_set", 1, SQLITE_UTF8, idSet, inIdSetFunction,
+                                        nullptr, nullptr, nullptr);
     return rc;
 }
 

@@ -27,6 +27,9 @@ constexpr char kAllContacts[] = "select *, day(rd) as bday from danni";
 constexpr char kBirthMonth[] = "select *, day(rd) as bday from danni where month(rd) = :month";
 constexpr char kContaining[] = "select *, day(rd) as bday from danni where contains_ci_any(:part,"
                                " ime, prezime, familia, other, adres, tel, tel1, tel2)";
+constexpr char kContainingAmongIds[] =
+    "select *, day(rd) as bday from danni where in_id_set(id) and contains_ci_any(:part,"
+    " ime, prezime, familia, other, adres, tel, tel1, tel2)";
 constexpr char kInitialMonthText[] = "BirthDay Month Filtering";
 constexpr int kDefaultColumnWidth = 64;
 constexpr int kCellPadding = 12;
@@ -69,6 +72,21 @@ void requery(store::Query* query, const char* sql, const QString& parameter,
     query->Open();
 }
 
+// Gives the connection's queries an id set for one open, cleared also when the open throws.
+class IdSetScope {
+public:
+    IdSetScope(store::Connection* connection, std::shared_ptr<const QSet<qint64>> ids)
+        : m_connection(connection) {
+        m_connection->setIdSet(std::move(ids));
+    }
+    ~IdSetScope() { m_connection->setIdSet(nullptr); }
+    IdSetScope(const IdSetScope&) = delete;
+    IdSetScope& operator=(const IdSetScope&) = delete;
+
+private:
+    store::Connection* m_connection;
+};
+
 } // namespace
 
 TfmFilters::TfmFilters(QWidget* parent)
@@ -88,11 +106,37 @@ TfmFilters::TfmFilters(QWidget* parent)
 }
 
 void TfmFilters::cxComboBox1PropertiesChange() {
+    m_lastSearch = {};
     requery(qry, kBirthMonth, QStringLiteral(":month"), monthNumber(cxComboBox1->currentText()));
 }
 
 void TfmFilters::cxTextEdit1PropertiesChange() {
-    requery(qry, kContaining, QStringLiteral(":part"), cxTextEdit1->text());
+    const QString text = cxTextEdit1->text();
+    // Forgotten first, so that a failing search leaves nothing to narrow.
+    const Search previous = std::exchange(m_lastSearch, {});
+    store::Connection* connection = qry->connection();
+    // Read before the open: a commit in between makes the next search a full one.
+    const qint64 dataVersion = connection->dataVersion();
+    const bool narrowing = narrows(previous, text, dataVersion);
+    {
+        const IdSetScope scope(connection, narrowing ? previous.ids : nullptr);
+        requery(qry, narrowing ? kContainingAmongIds : kContaining, QStringLiteral(":part"), text);
+    }
+    if (!text.isEmpty())
+        m_lastSearch = {text, listedIds(), dataVersion};
+}
+
+bool TfmFilters::narrows(const Search& previous, const QString& text, qint64 dataVersion) {
+    return previous.ids && text.contains(previous.text) && previous.dataVersion == dataVersion;
+}
+
+std::shared_ptr<const QSet<qint64>> TfmFilters::listedIds() const {
+    auto ids = std::make_shared<QSet<qint64>>();
+    const int rows = qry->visibleRowCount();
+    ids->reserve(rows);
+    for (int row = 0; row < rows; ++row)
+        ids->insert(qry->valueAt(row, qryid->index()).toLongLong());
+    return ids;
 }
 
 void TfmFilters::setupQuery(QWidget* mainWindow) {

@@ -3,6 +3,10 @@
 #include "ui_Ufilters.h"
 
 #include <QDialog>
+#include <QSet>
+#include <QString>
+
+#include <memory>
 
 namespace store {
 class Connection;
@@ -58,9 +62,22 @@ public:
     store::Field* qrystatus = nullptr;
 
 private:
+    // A search's text, the ids it listed and the file's data version before it ran: while the
+    // file is unchanged, a text containing it lists some of those rows only, so those alone are
+    // tested.
+    struct Search {
+        QString text;
+        std::shared_ptr<const QSet<qint64>> ids; // null: nothing to narrow
+        qint64 dataVersion = 0;
+    };
+
+    static bool narrows(const Search& previous, const QString& text, qint64 dataVersion);
+    std::shared_ptr<const QSet<qint64>> listedIds() const;
     void setupQuery(QWidget* mainWindow);
     void bindFields();
     void setupGrid(QWidget* mainWindow);
+
+    Search m_lastSearch;
 };
 
 extern TfmFilters* fmFilters;

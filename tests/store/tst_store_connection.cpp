@@ -541,6 +541,63 @@ private slots:
         QCOMPARE(ids, (QList<int>{1, 3, 4}));
     }
 
+    void inIdSet_data() {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<bool>("given");
+        QTest::addColumn<int>("result");
+        QTest::newRow("in the set") << "in_id_set(3)" << true << 1;
+        QTest::newRow("not in the set") << "in_id_set(2)" << true << 0;
+        QTest::newRow("a whole-number text") << "in_id_set('3')" << true << 1;
+        QTest::newRow("null") << "in_id_set(NULL)" << true << 0;
+        QTest::newRow("no set given") << "in_id_set(3)" << false << 0;
+    }
+    void inIdSet() {
+        QFETCH(QString, expression);
+        QFETCH(bool, given);
+        QFETCH(int, result);
+        auto connection = openConnection();
+        connection->setIdSet(given ? std::make_shared<const QSet<qint64>>(QSet<qint64>{1, 3})
+                                   : nullptr);
+        Query query(QStringLiteral("qry"), connection.get(),
+                    queryFields({"r"}, FieldType::Integer));
+        query.setSQL(QStringLiteral("SELECT %1 AS r").arg(expression));
+        query.Open();
+        QCOMPARE(query.FieldByName("r")->AsInteger(), result);
+    }
+
+    // Each open reads the set given at the time; none is kept from an earlier statement.
+    void inIdSetOverRows() {
+        for (const char* name : {"Ana", "Boris", "Vera", "Gosho"})
+            m_db->addContact({{"ime", name}});
+        auto connection = openConnection();
+        Query query(QStringLiteral("qry"), connection.get(),
+                    queryFields({"id"}, FieldType::Integer));
+        const auto idsWith = [&](const QSet<qint64>* set) {
+            connection->setIdSet(set ? std::make_shared<const QSet<qint64>>(*set) : nullptr);
+            query.setSQL(QStringLiteral("SELECT id FROM danni WHERE in_id_set(id)"));
+            query.Open();
+            QList<int> ids;
+            for (query.First(); !query.Eof(); query.Next())
+                ids << query.FieldByName("id")->AsInteger();
+            return ids;
+        };
+        const QSet<qint64> some{4, 2, 9};
+        const QSet<qint64> other{1};
+        QCOMPARE(idsWith(&some), (QList<int>{2, 4}));
+        QCOMPARE(idsWith(&other), (QList<int>{1}));
+        QCOMPARE(idsWith(nullptr), (QList<int>{}));
+    }
+
+    void dataVersionChangesWithAnotherConnectionsCommit() {
+        m_db->addContact({{"ime", "Ana"}});
+        auto reader = openConnection();
+        const qint64 before = reader->dataVersion();
+        contactsOf(reader.get());
+        QCOMPARE(reader->dataVersion(), before);
+        m_db->addContact({{"ime", "Boris"}});
+        QVERIFY(reader->dataVersion() != before);
+    }
+
     // One part searched over many rows, in every field the Filters window searches.
     void containsCiOverRows() {
         for (const char* name : {"Ана", "Анна", "ANA", "Boris", "Жана"})

@@ -107,6 +107,11 @@ private slots:
     void searchFindsAPartOfAnyOfTheEightFields();
     void emptySearchListsContactsWithAnySearchedField();
     void searchTypedKeyByKey();
+    void extendingTheSearchListsWhatAFreshSearchLists();
+    void extendedSearchSeesAnotherConnectionsChange_data();
+    void extendedSearchSeesAnotherConnectionsChange();
+    void searchNotExtendingThePreviousListsAfresh_data();
+    void searchNotExtendingThePreviousListsAfresh();
     void databaseErrorShowsTheBoxAndEmptiesTheGrid_data();
     void databaseErrorShowsTheBoxAndEmptiesTheGrid();
     void otherOpensTheMemoInAPopup_data();
@@ -459,6 +464,64 @@ void TestFilters::searchTypedKeyByKey() {
     QTest::keyClick(searchBox(), Qt::Key_Backspace);
     QTest::keyClick(searchBox(), Qt::Key_Backspace);
     QCOMPARE(listedIds(), Ids({1, 2, 3, 4, 5, 6}));
+}
+
+void TestFilters::extendingTheSearchListsWhatAFreshSearchLists() {
+    for (const char* name : {"Sivana", "Vivian", "Ivo", "Oliva"})
+        m_database->addContact({{"ime", name}});
+    searchBox()->setFocus();
+    QTest::keyClick(searchBox(), 'i');
+    QCOMPARE(listedIds(), Ids({1, 2, 3, 4, 6, 8, 9, 10, 11}));
+    QTest::keyClick(searchBox(), 'v');
+    QCOMPARE(listedIds(), Ids({2, 4, 8, 9, 10, 11}));
+    QTest::keyClick(searchBox(), 'a');
+    const Ids typed = listedIds();
+    QCOMPARE(typed, Ids({2, 8, 11}));
+    QCOMPARE(view()->footerText(0), QString("3"));
+    search("");
+    search("iva");
+    QCOMPARE(listedIds(), typed);
+}
+
+void TestFilters::extendedSearchSeesAnotherConnectionsChange_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<Ids>("ids");
+    QTest::newRow("contact added") << "insert into danni (ime) values ('Karivan')" << Ids{2, 8};
+    QTest::newRow("contact changed") << "update danni set other = 'Diva' where id = 3" << Ids{2, 3};
+}
+
+void TestFilters::extendedSearchSeesAnotherConnectionsChange() {
+    QFETCH(QString, change);
+    QFETCH(Ids, ids);
+    QVERIFY(&m_database->connection() != m_filters->qry->connection());
+    search("iv");
+    QCOMPARE(listedIds(), Ids({2, 4}));
+    m_database->execute(change);
+    search("iva");
+    QCOMPARE(listedIds(), ids);
+}
+
+void TestFilters::searchNotExtendingThePreviousListsAfresh_data() {
+    QTest::addColumn<QString>("previous");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Ids>("ids");
+    QTest::newRow("another text") << "ivb"
+                                  << "ix" << Ids{9};
+    QTest::newRow("a part of the previous") << "iva"
+                                            << "va" << Ids{2, 3, 10, 11};
+    QTest::newRow("one character less") << "ivan"
+                                        << "iva" << Ids{2, 10, 11};
+}
+
+void TestFilters::searchNotExtendingThePreviousListsAfresh() {
+    QFETCH(QString, previous);
+    QFETCH(QString, text);
+    QFETCH(Ids, ids);
+    for (const char* name : {"Ivbor", "Felix", "Ivana", "Oliva"})
+        m_database->addContact({{"ime", name}});
+    search(previous);
+    search(text);
+    QCOMPARE(listedIds(), ids);
 }
 
 void TestFilters::databaseErrorShowsTheBoxAndEmptiesTheGrid_data() {
