@@ -105,8 +105,9 @@ void Connection::setBusyTimeout(int milliseconds) {
         sqlite3_busy_timeout(m_db, milliseconds);
 }
 
-int Connection::execute(const QString& sql, const QVariantList& parameters) {
-    Statement statement(handle(), sql, objectName());
+int Connection::execute(const QString& sql, const QVariantList& parameters,
+                        const QString& componentName) {
+    Statement statement(handle(), sql, componentName.isEmpty() ? objectName() : componentName);
     for (int i = 0; i < parameters.size(); ++i)
         statement.bind(i + 1, parameters.at(i));
     while (statement.step()) {

@@ -42,7 +42,9 @@ public:
     void setBusyTimeout(int milliseconds);
 
     // One self-committing statement with positional (?) parameters; returns the changed rows.
-    int execute(const QString& sql, const QVariantList& parameters = {});
+    // Its errors carry componentName, the connection's own name when none is given.
+    int execute(const QString& sql, const QVariantList& parameters = {},
+                const QString& componentName = {});
     qint64 lastInsertRowId() const;
 
     // Re-encrypts the open file with another key.

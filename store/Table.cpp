@@ -5,8 +5,6 @@
 
 #include <QStringList>
 
-#include <sqlite3.h>
-
 namespace store {
 
 namespace {
@@ -63,17 +61,12 @@ void Table::insertRow(Row& row) {
         marks << QStringLiteral("?");
         values << row[size_t(i)];
     }
-    sqlite3* db = connection()->handle();
-    Statement statement(
-        db,
+    connection()->execute(
         QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
             .arg(m_tableName, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-        objectName());
-    for (int i = 0; i < values.size(); ++i)
-        statement.bind(i + 1, values.at(i));
-    statement.step();
+        values, objectName());
     if (key >= 0)
-        row[size_t(key)] = int(sqlite3_last_insert_rowid(db));
+        row[size_t(key)] = int(connection()->lastInsertRowId());
 }
 
 void Table::updateRow(const Row& original, const Row& changed) {
@@ -101,17 +94,12 @@ void Table::updateRow(const Row& original, const Row& changed) {
         fail(QStringLiteral("The row has no key; it was not saved"));
     conditions.prepend(Fields().at(key)->FieldName() + QStringLiteral(" = ?"));
     oldValues.prepend(original[size_t(key)]);
-    sqlite3* db = connection()->handle();
-    Statement statement(db,
-                        QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                            .arg(m_tableName, assignments.join(QStringLiteral(", ")),
-                                 conditions.join(QStringLiteral(" AND "))),
-                        objectName());
-    const QVariantList values = newValues + oldValues;
-    for (int i = 0; i < values.size(); ++i)
-        statement.bind(i + 1, values.at(i));
-    statement.step();
-    if (sqlite3_changes(db) == 0)
+    const int affected =
+        connection()->execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                  .arg(m_tableName, assignments.join(QStringLiteral(", ")),
+                                       conditions.join(QStringLiteral(" AND "))),
+                              newValues + oldValues, objectName());
+    if (affected == 0)
         fail(kConflict.arg(QStringLiteral("saved")));
 }
 
@@ -129,15 +117,11 @@ void Table::deleteRow(const Row& original) {
     }
     if (!hasKey)
         fail(QStringLiteral("The row has no key; it was not deleted"));
-    sqlite3* db = connection()->handle();
-    Statement statement(db,
-                        QStringLiteral("DELETE FROM %1 WHERE %2")
-                            .arg(m_tableName, conditions.join(QStringLiteral(" AND "))),
-                        objectName());
-    for (int i = 0; i < values.size(); ++i)
-        statement.bind(i + 1, values.at(i));
-    statement.step();
-    if (sqlite3_changes(db) == 0)
+    const int affected =
+        connection()->execute(QStringLiteral("DELETE FROM %1 WHERE %2")
+                                  .arg(m_tableName, conditions.join(QStringLiteral(" AND "))),
+                              values, objectName());
+    if (affected == 0)
         fail(kConflict.arg(QStringLiteral("deleted")));
 }
 

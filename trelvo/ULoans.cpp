@@ -4,6 +4,7 @@
 #include "Handlers.h"
 #include "MaskedDateDelegate.h"
 #include "MessageBoxes.h"
+#include "NamedComponent.h"
 
 #include "Clock.h"
 #include "DataSet.h"
@@ -25,8 +26,8 @@ constexpr char kFiltered[] = "Filtered";
 
 store::DataSource* mainWindowSource(QWidget* mainWindow, const char* name) {
     auto* source =
-        mainWindow ? mainWindow->findChild<store::DataSource*>(QLatin1String(name)) : nullptr;
-    if (!source || !source->dataSet())
+        widgets::namedComponent<store::DataSource>(mainWindow, name, QStringLiteral("fmLoans"));
+    if (!source->dataSet())
         throw store::Error(
             QStringLiteral("fmLoans"),
             QStringLiteral("The main window has no data source %1").arg(QLatin1String(name)));

@@ -4,6 +4,7 @@
 #include "DBTableView.h"
 #include "Handlers.h"
 #include "MemoViewer.h"
+#include "NamedComponent.h"
 
 #include "Connection.h"
 #include "DataSource.h"
@@ -23,6 +24,7 @@ TfmFilters* fmFilters = nullptr;
 
 namespace {
 
+constexpr char kWindowName[] = "fmFilters"; // names the window in its errors
 constexpr char kAllContacts[] = "select *, day(rd) as bday from danni";
 constexpr char kBirthMonth[] = "select *, day(rd) as bday from danni where month(rd) = :month";
 constexpr char kContaining[] = "select *, day(rd) as bday from danni where contains_ci_any(:part,"
@@ -33,15 +35,6 @@ constexpr char kContainingAmongIds[] =
 constexpr char kInitialMonthText[] = "BirthDay Month Filtering";
 constexpr int kDefaultColumnWidth = 64;
 constexpr int kCellPadding = 12;
-
-template <typename Component>
-Component* mainWindowComponent(QWidget* mainWindow, const char* name) {
-    auto* component = mainWindow ? mainWindow->findChild<Component*>(QLatin1String(name)) : nullptr;
-    if (!component)
-        throw store::Error(QStringLiteral("fmFilters"),
-                           QStringLiteral("The main window has no %1").arg(QLatin1String(name)));
-    return component;
-}
 
 // The day of birth, then every column of the contacts table.
 QList<store::FieldDef> queryFields() {
@@ -140,7 +133,8 @@ std::shared_ptr<const QSet<qint64>> TfmFilters::listedIds() const {
 }
 
 void TfmFilters::setupQuery(QWidget* mainWindow) {
-    auto* connection = mainWindowComponent<store::Connection>(mainWindow, "ADOConnection1");
+    auto* connection = widgets::namedComponent<store::Connection>(mainWindow, "ADOConnection1",
+                                                                  QLatin1String(kWindowName));
     qry = new store::Query(QStringLiteral("qry"), connection, queryFields(), this);
     dsqry = new store::DataSource(QStringLiteral("dsqry"), this);
     dsqry->setDataSet(qry);
@@ -164,7 +158,8 @@ void TfmFilters::bindFields() {
 }
 
 void TfmFilters::setupGrid(QWidget* mainWindow) {
-    auto* contacts = mainWindowComponent<store::DataSource>(mainWindow, "DataSource1");
+    auto* contacts = widgets::namedComponent<store::DataSource>(mainWindow, "DataSource1",
+                                                                QLatin1String(kWindowName));
     widgets::DBTableView* view = cxGrid1DBTableView1;
     view->setDataSource(dsqry);
     view->setEditing(false);
