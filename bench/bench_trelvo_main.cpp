@@ -72,16 +72,20 @@ double elapsedMs(const QElapsedTimer& timer) {
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+QList<store::FieldDef> trelvoContactFields() {
+    QList<store::FieldDef> fields = store::schema::contactColumns();
+    fields.append(store::schema::fullNameField(store::schema::kTrelvoFullNameSize));
+    return fields;
+}
+
 // The store alone: the connection, the contacts with their Full names, the loans.
 double storeOpenMs() {
     QElapsedTimer timer;
     timer.start();
     store::Connection connection(QStringLiteral("ADOConnection1"));
     connection.Open(QLatin1String(store::schema::kDatabaseFileName), QLatin1String(kPassword));
-    QList<store::FieldDef> fields = store::schema::contactColumns();
-    fields.append(store::schema::fullNameField(store::schema::kTrelvoFullNameSize));
     store::Table contacts(QStringLiteral("tbldanni"), &connection,
-                          QLatin1String(store::schema::kContactsTable), fields);
+                          QLatin1String(store::schema::kContactsTable), trelvoContactFields());
     contacts.setOnCalcFields(&store::calculateFullName);
     contacts.Open();
     store::Table loans(QStringLiteral("tblzaemi"), &connection,
@@ -93,10 +97,8 @@ double storeOpenMs() {
 double bareScanMs() {
     store::Connection connection(QStringLiteral("ADOConnection1"));
     connection.Open(QLatin1String(store::schema::kDatabaseFileName), QLatin1String(kPassword));
-    QList<store::FieldDef> fields = store::schema::contactColumns();
-    fields.append(store::schema::fullNameField(store::schema::kTrelvoFullNameSize));
     store::Table contacts(QStringLiteral("tbldanni"), &connection,
-                          QLatin1String(store::schema::kContactsTable), fields);
+                          QLatin1String(store::schema::kContactsTable), trelvoContactFields());
     contacts.setOnCalcFields(&store::calculateFullName);
     contacts.Open();
     int alerts = 0;
