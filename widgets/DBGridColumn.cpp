@@ -21,7 +21,7 @@ DBTableView* DBGridColumn::view() const {
 }
 
 int DBGridColumn::index() const {
-    return view()->columns().indexOf(const_cast<DBGridColumn*>(this));
+    return int(view()->columns().indexOf(const_cast<DBGridColumn*>(this)));
 }
 
 void DBGridColumn::setCaption(const QString& caption) {

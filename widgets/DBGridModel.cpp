@@ -31,7 +31,7 @@ store::DataSet* DBGridModel::dataSet() const {
 }
 
 void DBGridModel::appendColumn(DBGridColumn* column) {
-    const int index = m_columns.size();
+    const int index = columnCount();
     beginInsertColumns({}, index, index);
     m_columns.append(column);
     endInsertColumns();
@@ -53,7 +53,7 @@ store::Field* DBGridModel::fieldAt(int column) const {
 void DBGridModel::setEditing(bool enabled) {
     m_editing = enabled;
     if (m_rowCount > 0 && !m_columns.isEmpty())
-        emit dataChanged(index(0, 0), index(m_rowCount - 1, m_columns.size() - 1));
+        emit dataChanged(index(0, 0), index(m_rowCount - 1, columnCount() - 1));
 }
 
 int DBGridModel::countOf(int column) const {
@@ -159,10 +159,10 @@ void DBGridModel::onDataEvent(store::DataChange change, store::Field*) {
     if (change == store::DataChange::FieldChanged) {
         const int row = dataSet()->currentVisibleRow();
         if (row >= 0)
-            emit dataChanged(index(row, 0), index(row, m_columns.size() - 1));
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
         return;
     }
-    emit dataChanged(index(0, 0), index(rows - 1, m_columns.size() - 1));
+    emit dataChanged(index(0, 0), index(rows - 1, columnCount() - 1));
     emit rowsReread();
 }
 

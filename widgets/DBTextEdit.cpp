@@ -14,7 +14,7 @@ constexpr int kUnlimited = 32767; // QLineEdit's own default
 int maxLengthFor(const store::Field* field, const QString& value) {
     if (!field || field->Size() <= 0)
         return kUnlimited;
-    return std::max<int>(field->Size(), value.size());
+    return std::max(field->Size(), int(value.size()));
 }
 
 } // namespace

@@ -14,21 +14,17 @@ public:
     FakeMessageBoxes() { widgets::MessageBoxes::setInstance(this); }
     ~FakeMessageBoxes() override { widgets::MessageBoxes::setInstance(nullptr); }
 
-    void showError(QWidget*, const QString& message) override
-    {
+    void showError(QWidget*, const QString& message) override {
         errors << widgets::errorBoxText(message);
     }
-    void showStartupError(const QString& errorKind, const QString& message) override
-    {
+    void showStartupError(const QString& errorKind, const QString& message) override {
         startupErrors << errorKind + QLatin1Char('|') + message;
     }
-    bool confirm(QWidget*, const QString& question) override
-    {
+    bool confirm(QWidget*, const QString& question) override {
         questions << question;
         return confirmAnswer;
     }
-    void alert(const QString& text) override
-    {
+    void alert(const QString& text) override {
         alerts << text;
         if (onAlert)
             onAlert(text);

@@ -8,12 +8,9 @@
 class ManualClock : public store::Clock {
 public:
     explicit ManualClock(const QDateTime& now = QDateTime::currentDateTime())
-        : m_msecs(now.toMSecsSinceEpoch())
-    {
-    }
+        : m_msecs(now.toMSecsSinceEpoch()) {}
 
-    qint64 currentMSecsSinceEpoch() const override
-    {
+    qint64 currentMSecsSinceEpoch() const override {
         const qint64 reading = m_msecs;
         m_msecs += m_stepMSecs;
         return reading;

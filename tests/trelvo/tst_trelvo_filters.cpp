@@ -605,10 +605,12 @@ std::unique_ptr<TFtrelvo> TestFilters::startMainWindow() {
     m_owned.reset();
     m_mainWindow.reset();
     std::unique_ptr<TFtrelvo> mainWindow = trelvo::createMainWindow();
-    if (mainWindow) {
-        mainWindow->show();
-        QTest::qWaitForWindowActive(mainWindow.get());
-    }
+    if (!mainWindow)
+        return nullptr;
+    mainWindow->show();
+    // A window that never becomes active fails the caller's QVERIFY like one that was not made.
+    if (!QTest::qWaitForWindowActive(mainWindow.get()))
+        return nullptr;
     return mainWindow;
 }
 
