@@ -148,13 +148,6 @@ void DataSet::Close() {
     emit dataEvent(DataChange::DataSetChanged, nullptr);
 }
 
-void DataSet::setActive(bool active) {
-    if (active)
-        Open();
-    else
-        Close();
-}
-
 void DataSet::First() {
     requireActive();
     settle();
@@ -507,10 +500,6 @@ void DataSet::writeValue(int fieldIndex, const QVariant& value) {
     m_modified = true;
     calculate(m_impl->buffer);
     emit dataEvent(DataChange::FieldChanged, field);
-}
-
-bool DataSet::isCalculating() const {
-    return m_impl->calculating != nullptr;
 }
 
 void DataSet::insertRow(Row&) {

@@ -41,7 +41,6 @@ public:
     void Open();
     void Close(); // drops a pending row without saving it
     bool Active() const { return m_active; }
-    void setActive(bool active);
     DataSetState State() const { return m_state; }
 
     void First();
@@ -93,7 +92,6 @@ public:
     // The same without a copy, valid until the data set changes (the event scan reads this way).
     const QVariant& currentValueRef(int fieldIndex) const;
     void writeValue(int fieldIndex, const QVariant& value);
-    bool isCalculating() const;
 
 signals:
     void dataEvent(store::DataChange change, store::Field* field);

@@ -20,7 +20,6 @@ public:
 
     DataSet* dataSet() const { return m_dataSet; }
     int index() const { return m_index; }
-    const FieldDef& def() const { return m_def; }
     const QString& FieldName() const { return m_def.name; }
     FieldType DataType() const { return m_def.type; }
     int Size() const { return m_def.size; }
@@ -29,7 +28,6 @@ public:
     bool ReadOnly() const;
 
     QString DisplayFormat() const { return m_def.displayFormat; }
-    void setDisplayFormat(const QString& pattern) { m_def.displayFormat = pattern; }
 
     QVariant value() const; // invalid QVariant for null
     bool IsNull() const;

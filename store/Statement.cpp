@@ -56,13 +56,6 @@ void Statement::bind(int position, const QVariant& value) {
         fail();
 }
 
-void Statement::bind(const QString& name, const QVariant& value) {
-    const int position = sqlite3_bind_parameter_index(m_stmt, name.toUtf8().constData());
-    if (position == 0)
-        throw Error(m_componentName, QStringLiteral("Parameter '%1' not found").arg(name));
-    bind(position, value);
-}
-
 bool Statement::step() {
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)

@@ -18,9 +18,8 @@ public:
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
-    void bind(int position, const QVariant& value);        // 1-based
-    void bind(const QString& name, const QVariant& value); // ":name"
-    bool step();                                           // true while a row is available
+    void bind(int position, const QVariant& value); // 1-based
+    bool step();                                    // true while a row is available
     int columnCount() const;
     QString columnName(int column) const;
     QVariant column(int column) const; // invalid QVariant for null

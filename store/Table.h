@@ -14,8 +14,6 @@ public:
     Table(const QString& componentName, Connection* connection, const QString& tableName,
           const QList<FieldDef>& fields, QObject* parent = nullptr);
 
-    QString TableName() const { return m_tableName; }
-
 protected:
     std::vector<Row> readRows() override;
     void insertRow(Row& row) override;

@@ -31,7 +31,6 @@ public:
 
     void setDataSource(store::DataSource* source);
     store::DataSource* dataSource() const;
-    DBGridModel* gridModel() const { return m_model; }
 
     DBGridColumn* addColumn(const QString& componentName, const QString& fieldName,
                             const QString& caption, int width);
