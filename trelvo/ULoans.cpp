@@ -34,6 +34,11 @@ store::DataSource* mainWindowSource(QWidget* mainWindow, const char* name) {
     return source;
 }
 
+// A window title reads "[*]" as the place of the modified mark; a name keeps it as typed.
+QString literalTitleText(QString text) {
+    return text.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+}
+
 } // namespace
 
 TfmLoans::TfmLoans(QWidget* parent)
@@ -121,8 +126,9 @@ void TfmLoans::FormActivate() {
     loans().setFilter(QString());
     loans().setFilter(QStringLiteral("client_ID=") + QString::number(currentContactId()));
     loans().setFiltered(true);
-    setWindowTitle(windowTitle() + QStringLiteral(" - ") +
-                   contacts().FieldByName(QStringLiteral("fullnames"))->AsString());
+    setWindowTitle(
+        windowTitle() + QStringLiteral(" - ") +
+        literalTitleText(contacts().FieldByName(QStringLiteral("fullnames"))->AsString()));
     showRecordCount();
 }
 

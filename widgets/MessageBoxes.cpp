@@ -18,26 +18,38 @@ QString moduleName() {
     return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
 }
 
+// Box texts carry names, notes and messages from the file: they are shown exactly as they stand,
+// never read as markup (a name "<img src=...>" would load a picture into the box).
+class PlainMessageBox : public QMessageBox {
+public:
+    PlainMessageBox(Icon icon, const QString& title, const QString& text, StandardButtons buttons,
+                    QWidget* parent = nullptr)
+        : QMessageBox(icon, title, QString(), buttons, parent) {
+        setTextFormat(Qt::PlainText);
+        setText(text);
+    }
+};
+
 // The real boxes. Boxes without a parent are centred on the screen.
 class SystemMessageBoxes : public MessageBoxes {
 public:
     void showError(QWidget* parent, const QString& message) override {
-        QMessageBox box(QMessageBox::Critical, applicationTitle(), errorBoxText(message),
-                        QMessageBox::Ok, parent ? parent->window() : nullptr);
+        PlainMessageBox box(QMessageBox::Critical, applicationTitle(), errorBoxText(message),
+                            QMessageBox::Ok, parent ? parent->window() : nullptr);
         box.exec();
     }
 
     void showStartupError(const QString& errorKind, const QString& message) override {
         const QString text = QStringLiteral("Exception %1 in module %2.\n%3")
                                  .arg(errorKind, moduleName(), errorBoxText(message));
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"), text,
-                        QMessageBox::Ok);
+        PlainMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"), text,
+                            QMessageBox::Ok);
         box.exec();
     }
 
     bool confirm(QWidget*, const QString& question) override {
-        QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), question,
-                        QMessageBox::Yes | QMessageBox::No);
+        PlainMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), question,
+                            QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No);
         return box.exec() == QMessageBox::Yes;
@@ -45,7 +57,7 @@ public:
 
     void alert(const QString& text) override {
         QApplication::beep();
-        QMessageBox box(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok);
+        PlainMessageBox box(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok);
         box.setEscapeButton(QMessageBox::Ok);
         box.exec();
     }

@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -77,6 +78,7 @@ private slots:
     void opensOnTheCurrentContactsLoans();
     void activationRunsOncePerShowing();
     void noCurrentContact();
+    void captionShowsTheNameAsTyped();
     void newBeginsAnUnsavedLoanOfTheContactLentNow();
     void newThenDeleteDropsOnlyTheNewRow();
     void newThenShowAllSavesItFirst();
@@ -289,6 +291,15 @@ void TestLoans::noCurrentContact() {
     click("cxButton2");
     QCOMPARE(m_owner->tblzaemi->State(), store::DataSetState::Insert);
     QCOMPARE(m_owner->tblzaemi->FieldByName(QStringLiteral("client_ID"))->value(), QVariant(0));
+}
+
+void TestLoans::captionShowsTheNameAsTyped() {
+    m_database->execute(QStringLiteral("UPDATE danni SET ime = 'Ana[*]' WHERE id = %1").arg(m_ana));
+    m_owner->tbldanni->Refresh();
+    selectContact(m_ana);
+    QVERIFY(openWindow());
+    m_window->setWindowModified(true);
+    QCOMPARE(m_window->windowHandle()->title(), QStringLiteral("Loans - Ana[*] Maria Petrova"));
 }
 
 void TestLoans::newBeginsAnUnsavedLoanOfTheContactLentNow() {

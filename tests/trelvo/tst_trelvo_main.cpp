@@ -100,6 +100,7 @@ private slots:
     void clockShowsTheTime();
     void secondCopyBringsTheWindowBack();
     void altWithTheUnderlinedLetterRunsTheItem();
+    void realAlertBoxesOneAfterAnother_data();
     void realAlertBoxesOneAfterAnother();
 
 private:
@@ -782,12 +783,25 @@ void TestTrelvoMain::altWithTheUnderlinedLetterRunsTheItem() {
     QTRY_COMPARE(m_boxes->alerts.size(), 2);
 }
 
+void TestTrelvoMain::realAlertBoxesOneAfterAnother_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("eventText");
+    QTest::newRow("plain texts") << "Ana"
+                                 << "trip";
+    QTest::newRow("markup in the name and the event text") << "<b>Ana</b>  x"
+                                                           << "<img src=\"/tmp/picture.png\"> trip";
+}
+
 void TestTrelvoMain::realAlertBoxesOneAfterAnother() {
+    QFETCH(QString, name);
+    QFETCH(QString, eventText);
     m_db = std::make_unique<TestDatabase>();
-    m_db->addContact(contact(QStringLiteral("Ana"), {{"rd", day(1980, 12, 30)}}));
+    m_db->addContact(contact(name, {{"rd", day(1980, 12, 30)}}));
     m_db->addContact(
-        contact(QStringLiteral("Boris"), {{"timer4", day(2027, 1, 1)}, {"ts4", "trip"}}));
+        contact(QStringLiteral("Boris"), {{"timer4", day(2027, 1, 1)}, {"ts4", eventText}}));
     QStringList seen;
+    QList<Qt::TextFormat> formats;
+    const QString screenshots = qEnvironmentVariable("TRELVO_SCREENSHOTS");
     QTimer poll;
     poll.setInterval(5);
     connect(&poll, &QTimer::timeout, this, [&] {
@@ -795,6 +809,11 @@ void TestTrelvoMain::realAlertBoxesOneAfterAnother() {
         if (!box || !box->isVisible())
             return;
         seen << box->windowTitle() + QLatin1Char('|') + box->text();
+        formats << box->textFormat();
+        if (!screenshots.isEmpty())
+            box->grab().save(QStringLiteral("%1/alert-%2-%3.png")
+                                 .arg(screenshots, QTest::currentDataTag())
+                                 .arg(seen.size()));
         box->button(QMessageBox::Ok)->click();
     });
     poll.start();
@@ -805,8 +824,9 @@ void TestTrelvoMain::realAlertBoxesOneAfterAnother() {
     m_window->show();
     QTRY_COMPARE(seen.size(), 2);
     QCOMPARE(seen.at(0), QStringLiteral("Trelvo|") +
-                             store::alerttext::birthdayToday(QStringLiteral("Ana    ")));
-    QCOMPARE(seen.at(1), QStringLiteral("Trelvo|") + store::alerttext::eventInTwoDays("trip"));
+                             store::alerttext::birthdayToday(name + QStringLiteral("    ")));
+    QCOMPARE(seen.at(1), QStringLiteral("Trelvo|") + store::alerttext::eventInTwoDays(eventText));
+    QCOMPARE(formats, QList<Qt::TextFormat>({Qt::PlainText, Qt::PlainText}));
     QTRY_VERIFY(!m_window->busy());
     QCOMPARE(m_window->Label4->text(), QStringLiteral("0"));
 }

@@ -23,6 +23,7 @@ namespace {
 struct SeenBox {
     QString title;
     QString text;
+    Qt::TextFormat format = Qt::AutoText;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
@@ -41,6 +42,7 @@ void whenBoxShows(SeenBox* seen, std::function<void(QMessageBox*)> answer) {
         poll->deleteLater();
         seen->title = box->windowTitle();
         seen->text = box->text();
+        seen->format = box->textFormat();
         seen->icon = box->icon();
         seen->buttons = box->standardButtons();
         seen->defaultButton = box->defaultButton() ? box->standardButton(box->defaultButton())
@@ -83,6 +85,8 @@ private slots:
     void confirmationBox_data();
     void confirmationBox();
     void alertBox();
+    void boxesShowMarkupAsTyped_data();
+    void boxesShowMarkupAsTyped();
     void handlerRunsWithFewerArgumentsThanTheSignal();
     void handlerErrorEndsTheHandlerAndShowsTheBox();
 };
@@ -196,6 +200,41 @@ void TestWidgetsMessageBoxes::alertBox() {
     QCOMPARE(seen.icon, QMessageBox::NoIcon);
     QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QVERIFY(nearScreenCentre(seen.centre));
+}
+
+void TestWidgetsMessageBoxes::boxesShowMarkupAsTyped_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    const QString bold = QStringLiteral("<b>Bold</b>   - Birth Day tomorrow !");
+    const QString picture =
+        QStringLiteral("Event    ** <img src=\"/tmp/x.png\"> **    - Tomorrow !");
+    QTest::newRow("alert, bold name") << "alert" << bold << bold;
+    QTest::newRow("alert, picture in an event") << "alert" << picture << picture;
+    QTest::newRow("error") << "error"
+                           << "tbldanni: <i>x</i> is wrong"
+                           << "tbldanni: <i>x</i> is wrong.";
+    QTest::newRow("confirmation") << "confirm" << bold << bold;
+    QTest::newRow("start-up error") << "startup" << picture << picture;
+}
+
+void TestWidgetsMessageBoxes::boxesShowMarkupAsTyped() {
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    SeenBox seen;
+    whenBoxShows(&seen, pressEscape);
+    widgets::MessageBoxes& boxes = widgets::MessageBoxes::instance();
+    if (kind == QLatin1String("alert"))
+        boxes.alert(text);
+    else if (kind == QLatin1String("error"))
+        boxes.showError(nullptr, text);
+    else if (kind == QLatin1String("confirm"))
+        boxes.confirm(nullptr, text);
+    else
+        boxes.showStartupError(QStringLiteral("store::Error"), text);
+    QCOMPARE(seen.format, Qt::PlainText);
+    QVERIFY2(seen.text.endsWith(shown), qPrintable(seen.text));
 }
 
 void TestWidgetsMessageBoxes::handlerRunsWithFewerArgumentsThanTheSignal() {
