@@ -2,6 +2,7 @@
 
 #include "Connection.h"
 #include "Error.h"
+#include "Statement.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -40,6 +41,28 @@ QString createTable(const QString& table, const QList<FieldDef>& columns) {
     for (const FieldDef& column : columns)
         parts << column.name + QLatin1Char(' ') + columnType(column);
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(table, parts.join(QStringLiteral(", ")));
+}
+
+QStringList columnsInFile(Connection& connection, const QString& table) {
+    Statement info(connection.handle(), QStringLiteral("PRAGMA table_info(%1)").arg(table),
+                   connection.objectName());
+    QStringList names;
+    while (info.step())
+        names << info.column(1).toString();
+    return names;
+}
+
+QStringList missingPartsOf(Connection& connection, const QString& table,
+                           const QList<FieldDef>& columns) {
+    const QStringList present = columnsInFile(connection, table);
+    if (present.isEmpty())
+        return {QStringLiteral("table %1").arg(table)};
+    QStringList missing;
+    for (const FieldDef& column : columns) {
+        if (!present.contains(column.name, Qt::CaseInsensitive))
+            missing << QStringLiteral("column %1 of table %2").arg(column.name, table);
+    }
+    return missing;
 }
 
 } // namespace
@@ -95,6 +118,11 @@ QList<FieldDef> vantikContactFields() {
     }
     fields << fullNameField(kVantikFullNameSize);
     return fields;
+}
+
+QStringList missingParts(Connection& connection) {
+    return missingPartsOf(connection, QLatin1String(kContactsTable), contactColumns()) +
+           missingPartsOf(connection, QLatin1String(kLoansTable), loanColumns());
 }
 
 void createDatabase(const QString& fileName, const QString& password) {

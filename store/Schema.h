@@ -4,6 +4,11 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+namespace store {
+class Connection;
+}
 
 // The two tables of 4rd.mdb and the data sets' field lists.
 namespace store::schema {
@@ -19,6 +24,10 @@ QList<FieldDef> loanColumns();    // every column of zaemi; date_back shows as "
 FieldDef fullNameField(int size); // the calculated "fullnames"
 // Vantik's reduced contacts field list: id, the names, rd, timer1..4, ts1..4 and fullnames(250).
 QList<FieldDef> vantikContactFields();
+
+// What the open file lacks of the tables and columns above, one text for each ("table zaemi",
+// "column tel2 of table danni"); empty when both tables have every column.
+QStringList missingParts(Connection& connection);
 
 // Creates a new encrypted file with both tables in WAL journal mode; refuses an existing file.
 void createDatabase(const QString& fileName, const QString& password);

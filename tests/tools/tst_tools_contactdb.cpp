@@ -91,6 +91,8 @@ private slots:
     void infoPrintsCountsAndIntegrity();
     void infoListsRows();
     void infoReportsDamagedFile();
+    void infoNamesMissingParts_data();
+    void infoNamesMissingParts();
     void failures_data();
     void failures();
 
@@ -106,6 +108,7 @@ private:
     bool opens(const QString& password) const;
     QList<Row> rows(const QString& table, const QString& folder = {}) const;
     void createSample(int count, const QString& folder = {}) const;
+    void dropFromFile(const QString& table, const QStringList& columns) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -301,6 +304,29 @@ void tst_tools_contactdb::createSample(int count, const QString& folder) const {
         contactdb({QStringLiteral("create"), QStringLiteral("--sample"), QString::number(count)},
                   {}, QString::fromLatin1(kPassword), folder);
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+}
+
+// SQLite has no DROP COLUMN here: the table is copied without the columns. No columns: the
+// table goes.
+void tst_tools_contactdb::dropFromFile(const QString& table, const QStringList& columns) const {
+    store::Connection connection(QStringLiteral("check"));
+    connection.Open(databasePath(), QString::fromLatin1(kPassword));
+    if (columns.isEmpty()) {
+        connection.execute(QStringLiteral("DROP TABLE ") + table);
+        return;
+    }
+    QStringList kept;
+    store::Statement info(connection.handle(), QStringLiteral("PRAGMA table_info(%1)").arg(table),
+                          table);
+    while (info.step()) {
+        if (!columns.contains(info.column(1).toString())) {
+            kept.append(info.column(1).toString());
+        }
+    }
+    connection.execute(
+        QStringLiteral("CREATE TABLE copy AS SELECT %1 FROM %2").arg(kept.join(','), table));
+    connection.execute(QStringLiteral("DROP TABLE ") + table);
+    connection.execute(QStringLiteral("ALTER TABLE copy RENAME TO ") + table);
 }
 
 void tst_tools_contactdb::createMakesEmptyTablesInWalMode() {
@@ -660,6 +686,34 @@ void tst_tools_contactdb::infoReportsDamagedFile() {
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(!run.out.contains(QStringLiteral("integrity check: ok")), qPrintable(run.out));
     QVERIFY2(run.err.startsWith(QStringLiteral("contactdb: ")), qPrintable(run.err));
+}
+
+void tst_tools_contactdb::infoNamesMissingParts_data() {
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("columns"); // empty: the whole table
+    QTest::addColumn<QStringList>("named");
+    QTest::newRow("danni without tel2")
+        << "danni" << QStringList{"tel2"} << QStringList{"column tel2 of table danni"};
+    QTest::newRow("zaemi without date_back")
+        << "zaemi" << QStringList{"date_back"} << QStringList{"column date_back of table zaemi"};
+    QTest::newRow("danni without two columns")
+        << "danni" << QStringList{"rd", "status"}
+        << QStringList{"column rd of table danni", "column status of table danni"};
+    QTest::newRow("no zaemi") << "zaemi" << QStringList{} << QStringList{"table zaemi"};
+}
+
+void tst_tools_contactdb::infoNamesMissingParts() {
+    QFETCH(QString, table);
+    QFETCH(QStringList, columns);
+    QFETCH(QStringList, named);
+    createSample(5);
+    dropFromFile(table, columns);
+    const Run run = contactdb({QStringLiteral("info")});
+    QCOMPARE(run.exitCode, 1);
+    for (const QString& part : named) {
+        QVERIFY2(run.err.contains(QStringLiteral("has no ") + part + '\n'), qPrintable(run.err));
+    }
+    QCOMPARE(run.err.count(QStringLiteral("has no ")), named.size());
 }
 
 void tst_tools_contactdb::failures_data() {

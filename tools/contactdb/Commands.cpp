@@ -165,6 +165,12 @@ int infoCommand(bool listRows) {
         return kExitFailed;
     }
 
+    const QStringList missing = store::schema::missingParts(connection);
+    for (const QString& part : missing)
+        printErr(QStringLiteral("contactdb: %1 has no %2\n").arg(databasePath(), part));
+    if (!missing.isEmpty())
+        return kExitFailed;
+
     const QString contacts = QString::fromLatin1(store::schema::kContactsTable);
     const QString loans = QString::fromLatin1(store::schema::kLoansTable);
     printCount(connection, contacts, QStringLiteral("contacts"));
