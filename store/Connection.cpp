@@ -4,6 +4,7 @@
 #include "SqlFunctions.h"
 #include "Statement.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <sqlite3.h>
@@ -30,11 +31,27 @@ void Connection::Open(const QString& fileName, const QString& password) {
 void Connection::Create(const QString& fileName, const QString& password) {
     Close();
     const QString path = QFileInfo(fileName).absoluteFilePath();
-    if (QFileInfo::exists(path))
-        fail(QStringLiteral("Cannot create '%1': the file already exists").arg(path));
     if (password.isEmpty())
         fail(QStringLiteral("Cannot create '%1': the password is empty").arg(path));
-    openHandle(path, password, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    makePrivateFile(path);
+    try {
+        openHandle(path, password, SQLITE_OPEN_READWRITE);
+    } catch (const Error&) {
+        QFile::remove(path);
+        throw;
+    }
+}
+
+// Made here, in one step, rather than by the engine: the engine would give the file the umask's
+// mode, readable by every user, and it gives the -wal and -shm files the mode of this one.
+void Connection::makePrivateFile(const QString& path) {
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return;
+    if (file.exists())
+        fail(QStringLiteral("Cannot create '%1': the file already exists").arg(path));
+    fail(QStringLiteral("Cannot create '%1': %2").arg(path, file.errorString()));
 }
 
 void Connection::openHandle(const QString& path, const QString& password, int flags) {

@@ -29,8 +29,8 @@ public:
     // message naming the problem: missing file, wrong password or not a database, ... The key
     // is never part of a message.
     void Open(const QString& fileName, const QString& password);
-    // Makes a new file (refusing an existing one) and keeps it open; only the database tool and
-    // the tests create files.
+    // Makes a new file (refusing an existing one) that only its owner may read or write, and keeps
+    // it open; only the database tool and the tests create files.
     void Create(const QString& fileName, const QString& password);
     void Close();
     bool Connected() const { return m_db != nullptr; }
@@ -59,6 +59,7 @@ public:
     void setIdSet(std::shared_ptr<const QSet<qint64>> ids) { m_idSet = std::move(ids); }
 
 private:
+    void makePrivateFile(const QString& path);
     void openHandle(const QString& fileName, const QString& password, int flags);
     [[noreturn]] void failOpen(const QString& reason);
     [[noreturn]] void fail(const QString& message) const;

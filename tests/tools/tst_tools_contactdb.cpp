@@ -21,6 +21,7 @@
 #include <vector>
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -73,6 +74,8 @@ private slots:
     void cleanup();
 
     void createMakesEmptyTablesInWalMode();
+    void createMakesPrivateFiles_data();
+    void createMakesPrivateFiles();
     void createRefusesExistingFile_data();
     void createRefusesExistingFile();
     void sampleContactsHaveVariety();
@@ -342,6 +345,43 @@ void tst_tools_contactdb::createMakesEmptyTablesInWalMode() {
                           QStringLiteral("check"));
     QVERIFY(mode.step());
     QCOMPARE(mode.column(0).toString(), QStringLiteral("wal"));
+}
+
+namespace {
+
+int modeOf(const QString& path) {
+    struct stat status {};
+    return stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777)
+                                                                   : -1;
+}
+
+} // namespace
+
+void tst_tools_contactdb::createMakesPrivateFiles_data() {
+    QTest::addColumn<QString>("password"); // null: no setting, the built-in password
+    QTest::addColumn<bool>("noted");
+    QTest::newRow("own password") << QString::fromLatin1(kPassword) << false;
+    QTest::newRow("no setting") << QString() << true;
+    QTest::newRow("built-in password set") << QStringLiteral("580946") << true;
+}
+
+void tst_tools_contactdb::createMakesPrivateFiles() {
+    QFETCH(QString, password);
+    QFETCH(bool, noted);
+    const mode_t previous = umask(022);
+    const Run run = contactdb({QStringLiteral("create")}, {}, password);
+    umask(previous);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(run.err.contains(QStringLiteral("\"contactdb passwd\"")), noted);
+    QVERIFY(!run.err.contains(QStringLiteral("580946")));
+    QCOMPARE(modeOf(databasePath()), 0600);
+
+    // The engine makes the journal files when a program opens the file.
+    store::Connection connection(QStringLiteral("check"));
+    connection.Open(databasePath(), password.isNull() ? QStringLiteral("580946") : password);
+    connection.execute(QStringLiteral("INSERT INTO danni (ime) VALUES ('Ana')"));
+    QCOMPARE(modeOf(databasePath() + "-wal"), 0600);
+    QCOMPARE(modeOf(databasePath() + "-shm"), 0600);
 }
 
 void tst_tools_contactdb::createRefusesExistingFile_data() {

@@ -121,6 +121,12 @@ int createCommand(int sampleCount) {
                  .arg(databasePath())
                  .arg(counts.contacts)
                  .arg(counts.loans));
+    if (password == store::PasswordSetting::defaultPassword()) {
+        printErr(QStringLiteral("contactdb: note: %1 is encrypted with the built-in password, "
+                                "which anyone can read in the README; run \"contactdb passwd\" "
+                                "to set one of your own.\n")
+                     .arg(databaseFile()));
+    }
     return kExitOk;
 }
 
