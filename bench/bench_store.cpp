@@ -175,10 +175,9 @@ Opened openStore(const QString& path) {
     Opened opened;
     opened.connection = std::make_unique<Connection>(QStringLiteral("ADOConnection1"));
     opened.connection->Open(path, QLatin1String(kPassword));
-    QList<FieldDef> fields = schema::contactColumns();
-    fields << schema::fullNameField(schema::kTrelvoFullNameSize);
     opened.contacts = std::make_unique<Table>(QStringLiteral("tbldanni"), opened.connection.get(),
-                                              QLatin1String(schema::kContactsTable), fields);
+                                              QLatin1String(schema::kContactsTable),
+                                              schema::trelvoContactFields());
     opened.contacts->setOnCalcFields(calculateFullName);
     opened.contacts->Open();
     opened.loans =

@@ -57,10 +57,9 @@ public:
     explicit MainWindowPart(const QString& file) {
         auto* connection = new store::Connection(QStringLiteral("ADOConnection1"), this);
         connection->Open(file, QLatin1String(kPassword));
-        QList<store::FieldDef> fields = store::schema::contactColumns();
-        fields << store::schema::fullNameField(store::schema::kTrelvoFullNameSize);
-        auto* contacts = new store::Table(QStringLiteral("tbldanni"), connection,
-                                          QStringLiteral("danni"), fields, this);
+        auto* contacts =
+            new store::Table(QStringLiteral("tbldanni"), connection, QStringLiteral("danni"),
+                             store::schema::trelvoContactFields(), this);
         contacts->setOnCalcFields(store::calculateFullName);
         auto* source = new store::DataSource(QStringLiteral("DataSource1"), this);
         source->setDataSet(contacts);

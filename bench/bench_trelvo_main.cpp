@@ -72,12 +72,6 @@ double elapsedMs(const QElapsedTimer& timer) {
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-QList<store::FieldDef> trelvoContactFields() {
-    QList<store::FieldDef> fields = store::schema::contactColumns();
-    fields.append(store::schema::fullNameField(store::schema::kTrelvoFullNameSize));
-    return fields;
-}
-
 // The store alone: the connection, the contacts with their Full names, the loans.
 double storeOpenMs() {
     QElapsedTimer timer;
@@ -85,7 +79,8 @@ double storeOpenMs() {
     store::Connection connection(QStringLiteral("ADOConnection1"));
     connection.Open(QLatin1String(store::schema::kDatabaseFileName), QLatin1String(kPassword));
     store::Table contacts(QStringLiteral("tbldanni"), &connection,
-                          QLatin1String(store::schema::kContactsTable), trelvoContactFields());
+                          QLatin1String(store::schema::kContactsTable),
+                          store::schema::trelvoContactFields());
     contacts.setOnCalcFields(&store::calculateFullName);
     contacts.Open();
     store::Table loans(QStringLiteral("tblzaemi"), &connection,
@@ -98,7 +93,8 @@ double bareScanMs() {
     store::Connection connection(QStringLiteral("ADOConnection1"));
     connection.Open(QLatin1String(store::schema::kDatabaseFileName), QLatin1String(kPassword));
     store::Table contacts(QStringLiteral("tbldanni"), &connection,
-                          QLatin1String(store::schema::kContactsTable), trelvoContactFields());
+                          QLatin1String(store::schema::kContactsTable),
+                          store::schema::trelvoContactFields());
     contacts.setOnCalcFields(&store::calculateFullName);
     contacts.Open();
     int alerts = 0;

@@ -101,6 +101,10 @@ FieldDef fullNameField(int size) {
     return {QStringLiteral("fullnames"), FieldType::Text, size, FieldKind::Calculated};
 }
 
+QList<FieldDef> trelvoContactFields() {
+    return contactColumns() << fullNameField(kTrelvoFullNameSize);
+}
+
 QList<FieldDef> vantikContactFields() {
     static const QStringList names = {
         QStringLiteral("id"),      QStringLiteral("ime"),    QStringLiteral("prezime"),

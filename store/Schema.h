@@ -22,6 +22,8 @@ inline constexpr int kVantikFullNameSize = 250;
 QList<FieldDef> contactColumns(); // every column of danni, in declaration order
 QList<FieldDef> loanColumns();    // every column of zaemi; date_back shows as "dd.MM.yyyy"
 FieldDef fullNameField(int size); // the calculated "fullnames"
+// Trelvo's contacts field list: every column and fullnames(120).
+QList<FieldDef> trelvoContactFields();
 // Vantik's reduced contacts field list: id, the names, rd, timer1..4, ts1..4 and fullnames(250).
 QList<FieldDef> vantikContactFields();
 

@@ -153,11 +153,9 @@ void TFtrelvo::setUpToolbar() {
 void TFtrelvo::createDataComponents() {
     ADOConnection1 = new store::Connection(QStringLiteral("ADOConnection1"), this);
 
-    QList<store::FieldDef> contactFields = store::schema::contactColumns();
-    contactFields.append(store::schema::fullNameField(store::schema::kTrelvoFullNameSize));
-    tbldanni =
-        new store::Table(QStringLiteral("tbldanni"), ADOConnection1,
-                         QString::fromLatin1(store::schema::kContactsTable), contactFields, this);
+    tbldanni = new store::Table(QStringLiteral("tbldanni"), ADOConnection1,
+                                QString::fromLatin1(store::schema::kContactsTable),
+                                store::schema::trelvoContactFields(), this);
     tbldanni->setOnCalcFields([this](store::DataSet* dataSet) { tbldanniCalcFields(dataSet); });
     const QList<std::pair<store::Field**, const char*>> contactMembers = {
         {&tbldanniid, "id"},           {&tbldanniime, "ime"},

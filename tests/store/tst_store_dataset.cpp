@@ -41,10 +41,9 @@ class TestDataSet : public QObject {
 
 private:
     Table& openContacts() {
-        QList<FieldDef> fields = schema::contactColumns();
-        fields << schema::fullNameField(schema::kTrelvoFullNameSize);
         m_contacts = std::make_unique<Table>(QStringLiteral("tbldanni"), connection(),
-                                             QLatin1String(schema::kContactsTable), fields);
+                                             QLatin1String(schema::kContactsTable),
+                                             schema::trelvoContactFields());
         m_contacts->setOnCalcFields(calculateFullName);
         m_contacts->Open();
         return *m_contacts;

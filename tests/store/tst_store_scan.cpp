@@ -69,10 +69,9 @@ private:
     void openContacts() {
         m_connection = std::make_unique<Connection>(QStringLiteral("ADOConnection1"));
         m_connection->Open(m_db->filePath(), QLatin1String(TestDatabase::kPassword));
-        QList<FieldDef> fields = schema::contactColumns();
-        fields << schema::fullNameField(schema::kTrelvoFullNameSize);
         m_table = std::make_unique<Table>(QStringLiteral("tbldanni"), m_connection.get(),
-                                          QLatin1String(schema::kContactsTable), fields);
+                                          QLatin1String(schema::kContactsTable),
+                                          schema::trelvoContactFields());
         m_table->setOnCalcFields(calculateFullName);
         m_table->Open();
     }

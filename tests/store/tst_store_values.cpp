@@ -246,9 +246,8 @@ private slots:
         db.addContact({{"ime", "Ana"}, {"familia", "Petrova"}});
         Connection connection(QStringLiteral("ADOConnection1"));
         connection.Open(db.filePath(), QLatin1String(TestDatabase::kPassword));
-        QList<FieldDef> fields = vantik ? schema::vantikContactFields() : schema::contactColumns();
-        if (!vantik)
-            fields << schema::fullNameField(schema::kTrelvoFullNameSize);
+        const QList<FieldDef> fields =
+            vantik ? schema::vantikContactFields() : schema::trelvoContactFields();
         Table table(QStringLiteral("tbldanni"), &connection, QLatin1String(schema::kContactsTable),
                     fields);
         table.setOnCalcFields(calculateFullName);

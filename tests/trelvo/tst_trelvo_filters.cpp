@@ -71,9 +71,8 @@ public:
         setGeometry(40, 30, 700, 500);
         auto* connection = new store::Connection("ADOConnection1", this);
         connection->Open(store::schema::kDatabaseFileName, TestDatabase::kPassword);
-        QList<store::FieldDef> fields = store::schema::contactColumns();
-        fields << store::schema::fullNameField(store::schema::kTrelvoFullNameSize);
-        auto* contacts = new store::Table("tbldanni", connection, "danni", fields, this);
+        auto* contacts = new store::Table("tbldanni", connection, "danni",
+                                          store::schema::trelvoContactFields(), this);
         contacts->setOnCalcFields(store::calculateFullName);
         auto* source = new store::DataSource("DataSource1", this);
         source->setDataSet(contacts);

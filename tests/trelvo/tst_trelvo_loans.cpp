@@ -43,11 +43,9 @@ public:
         auto* connection = new store::Connection(QStringLiteral("ADOConnection1"), this);
         connection->Open(QLatin1String(store::schema::kDatabaseFileName),
                          QLatin1String(TestDatabase::kPassword));
-        QList<store::FieldDef> contactFields = store::schema::contactColumns();
-        contactFields << store::schema::fullNameField(store::schema::kTrelvoFullNameSize);
-        tbldanni =
-            new store::Table(QStringLiteral("tbldanni"), connection,
-                             QLatin1String(store::schema::kContactsTable), contactFields, this);
+        tbldanni = new store::Table(QStringLiteral("tbldanni"), connection,
+                                    QLatin1String(store::schema::kContactsTable),
+                                    store::schema::trelvoContactFields(), this);
         tbldanni->setOnCalcFields(store::calculateFullName);
         auto* contactsSource = new store::DataSource(QStringLiteral("DataSource1"), this);
         contactsSource->setDataSet(tbldanni);

@@ -43,11 +43,9 @@ void TestDBText::init() {
     m_connection = std::make_unique<store::Connection>(QStringLiteral("ADOConnection1"));
     m_connection->Open(QLatin1String(store::schema::kDatabaseFileName),
                        QLatin1String(TestDatabase::kPassword));
-    QList<store::FieldDef> fields = store::schema::contactColumns();
-    fields << store::schema::fullNameField(store::schema::kTrelvoFullNameSize);
-    m_contacts =
-        std::make_unique<store::Table>(QStringLiteral("tbldanni"), m_connection.get(),
-                                       QLatin1String(store::schema::kContactsTable), fields);
+    m_contacts = std::make_unique<store::Table>(QStringLiteral("tbldanni"), m_connection.get(),
+                                                QLatin1String(store::schema::kContactsTable),
+                                                store::schema::trelvoContactFields());
     m_contacts->setOnCalcFields(store::calculateFullName);
     m_contacts->Open();
     m_source = std::make_unique<store::DataSource>(QStringLiteral("DataSource1"));

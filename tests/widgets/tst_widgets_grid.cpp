@@ -26,12 +26,6 @@ namespace {
 
 enum Column { IdColumn, NameColumn, FirstColumn, BirthColumn };
 
-QList<store::FieldDef> contactFields() {
-    QList<store::FieldDef> fields = store::schema::contactColumns();
-    fields.append(store::schema::fullNameField(store::schema::kTrelvoFullNameSize));
-    return fields;
-}
-
 } // namespace
 
 // The data-bound grid over real tables of a fresh database file.
@@ -79,7 +73,7 @@ void TestWidgetsGrid::init() {
                        QLatin1String(TestDatabase::kPassword));
     m_contacts = std::make_unique<store::Table>(QStringLiteral("tbldanni"), m_connection.get(),
                                                 QLatin1String(store::schema::kContactsTable),
-                                                contactFields());
+                                                store::schema::trelvoContactFields());
     m_contacts->setOnCalcFields(&store::calculateFullName);
     m_source = std::make_unique<store::DataSource>(QStringLiteral("DataSource1"));
     m_source->setDataSet(m_contacts.get());
