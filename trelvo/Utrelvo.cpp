@@ -264,6 +264,13 @@ void TFtrelvo::settle(store::DataSet* dataSet) {
 }
 
 void TFtrelvo::FormActivate() {
+    scanEvents();
+    // The scan leaves the cursor on the last contact: the panel shows that one, so that Loans and
+    // Edit act on the contact it shows.
+    refreshDetails();
+}
+
+void TFtrelvo::scanEvents() {
     // Cleared however the scan ends, so the panel keeps following the list after a failed scan.
     const QScopedValueRollback busy(m_busy, true);
     widgets::ProgressSteps progress(ProgressBar1);
@@ -304,6 +311,8 @@ void TFtrelvo::Action4Execute() {
 
 void TFtrelvo::Action5Execute() {
     widgets::showModalWindow(fmLoans, this);
+    // The counters show what the window added or deleted, not the counts from before it opened.
+    countLoans();
 }
 
 void TFtrelvo::Action6Execute() {
@@ -355,7 +364,12 @@ void TFtrelvo::refreshDetails() {
             QStringLiteral("Timer%1: ").arg(n + 1) + texts[n]->AsWideString() +
             QStringLiteral(" - ") + shortDate(when)));
     }
+    // A contact with long notes opens at Born, Adress and the phones, not at its last line.
+    Memo1->moveCursor(QTextCursor::Start);
+    countLoans();
+}
 
+void TFtrelvo::countLoans() {
     Label4->setText(QString::number(tblzaemi->RecordCount()));
     tblzaemi->setFilter(QString());
     tblzaemi->setFilter(QStringLiteral("client_ID=%1").arg(tbldanniid->AsInteger()));

@@ -106,7 +106,9 @@ private:
     void setUpToolbar();
     void setUpGrid();
     void connectHandlers();
+    void scanEvents();
     void refreshDetails();
+    void countLoans();
     void settle(store::DataSet* dataSet);
 
     const store::Clock* m_clock;

@@ -109,6 +109,8 @@ private slots:
 
     void loansCommandShowsTheWindowModallyAndDestroysIt();
     void closedByItsCloseBoxInTheAllLoansView();
+    void mainCountersFollowTheWindowWhenItCloses_data();
+    void mainCountersFollowTheWindowWhenItCloses();
     void deleteThroughTheRealConfirmationBox();
 
 private:
@@ -810,6 +812,41 @@ void TestLoans::loansCommandShowsTheWindowModallyAndDestroysIt() {
         QVERIFY(!main->tblzaemi->Filtered());
         QCOMPARE(main->tblzaemi->Filter(), QStringLiteral("client_ID=%1").arg(m_ana));
     }
+}
+
+void TestLoans::mainCountersFollowTheWindowWhenItCloses_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("total");
+    QTest::newRow("nothing changed") << ""
+                                     << "2"
+                                     << "4";
+    QTest::newRow("a new loan") << "cxButton2"
+                                << "3"
+                                << "5";
+    QTest::newRow("a deleted loan") << "cxButton3"
+                                    << "1"
+                                    << "3";
+}
+
+void TestLoans::mainCountersFollowTheWindowWhenItCloses() {
+    QFETCH(QString, button);
+    QFETCH(QString, current);
+    QFETCH(QString, total);
+    const auto main = showMainWindow(m_ana);
+    QVERIFY(main);
+    QCOMPARE(main->Label2->text(), QStringLiteral("2"));
+    QCOMPARE(main->Label4->text(), QStringLiteral("4"));
+    m_boxes->confirmAnswer = true;
+    runLoansCommand(*main, [&](TfmLoans* window) {
+        if (!button.isEmpty())
+            QTest::mouseClick(window->findChild<QPushButton*>(button), Qt::LeftButton);
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("cxButton1")),
+                          Qt::LeftButton);
+    });
+    QCOMPARE(m_database->count(QStringLiteral("zaemi")), total.toInt());
+    QCOMPARE(main->Label2->text(), current);
+    QCOMPARE(main->Label4->text(), total);
 }
 
 void TestLoans::closedByItsCloseBoxInTheAllLoansView() {

@@ -496,9 +496,8 @@ void TestTrelvoMain::afterScanLastContactIsSelected() {
     QTRY_COMPARE(view->currentIndex().row(), 2);
     QVERIFY(view->selectionModel()->isRowSelected(2));
     QCOMPARE(m_window->tbldanniime->AsString(), QStringLiteral("Cveta"));
-    // The panel still shows the contact from before the scan; a click on the current row's cell
-    // brings it up to date.
-    QVERIFY(m_window->Memo1->toPlainText().startsWith(QStringLiteral("Adress: first")));
+    // The panel shows the contact the scan left current; a click on its cell shows it again.
+    QVERIFY(m_window->Memo1->toPlainText().startsWith(QStringLiteral("Adress: third")));
     const QRect cell = view->visualRect(view->model()->index(2, 1));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
     QVERIFY(m_window->Memo1->toPlainText().startsWith(QStringLiteral("Adress: third")));

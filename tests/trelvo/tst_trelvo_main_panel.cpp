@@ -14,10 +14,13 @@
 #include "NarrowText.h"
 #include "Table.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -49,6 +52,10 @@ private slots:
     void deletingShowsTheNextContact();
     void refreshSettlesAPendingLoan();
     void eventLinesUseTheNarrowCharacterSet();
+    void panelShowsTheCurrentContactAfterAScan_data();
+    void panelShowsTheCurrentContactAfterAScan();
+    void memoShowsItsFirstLineAfterARefresh();
+    void tabInTheMemoMovesTheFocus();
 
 private:
     void start();
@@ -143,8 +150,8 @@ void TestTrelvoMainPanel::memoShowsTheContact() {
     m_db->addContact({{"ime", "First"}});
     m_db->addContact(columns);
     start();
-    // The scan left the cursor on the second contact; the panel shows the first until a click.
-    QVERIFY(m_window->Memo1->toPlainText().startsWith(QStringLiteral("Adress: \n")));
+    // The scan left the cursor on the second contact, and the panel shows it.
+    QCOMPARE(m_window->Memo1->toPlainText(), memo);
     clickCell(1, 1);
     QCOMPARE(m_window->Memo1->toPlainText(), memo);
     // A data change refreshes the same way.
@@ -304,6 +311,67 @@ void TestTrelvoMainPanel::eventLinesUseTheNarrowCharacterSet() {
     QCOMPARE(m_window->Memo1->toPlainText(),
              QStringLiteral("Adress: \nphones: {\u0442\u0435\u043B ?} / {} / {}\nOther: \n"
                             "Timer1: \u0420\u043E\u0436\u0434\u0435\u043D ? - 07.04.2024"));
+}
+
+void TestTrelvoMainPanel::panelShowsTheCurrentContactAfterAScan_data() {
+    QTest::addColumn<bool>("checkEvents");
+    QTest::newRow("first scan") << false;
+    QTest::newRow("Check events") << true;
+}
+
+void TestTrelvoMainPanel::panelShowsTheCurrentContactAfterAScan() {
+    QFETCH(bool, checkEvents);
+    m_db = std::make_unique<TestDatabase>();
+    m_db->addContact({{"ime", "Ana"}, {"adres", "first"}});
+    m_db->addContact({{"ime", "Boris"}, {"adres", "second"}});
+    m_db->addContact({{"ime", "Cveta"}, {"adres", "third"}});
+    m_db->addLoan({{"what", "a"}, {"client_ID", 1}});
+    m_db->addLoan({{"what", "b"}, {"client_ID", 1}});
+    m_db->addLoan({{"what", "c"}, {"client_ID", 3}});
+    start();
+    if (checkEvents) {
+        clickCell(0, 1);
+        QVERIFY(m_window->Memo1->toPlainText().startsWith(QStringLiteral("Adress: first")));
+        m_window->findChild<QAction*>(QStringLiteral("Action3"))->trigger();
+    }
+    QCOMPARE(m_window->tbldanniime->AsString(), QStringLiteral("Cveta"));
+    QVERIFY(m_window->Memo1->toPlainText().startsWith(QStringLiteral("Adress: third")));
+    QCOMPARE(m_window->Label2->text(), QStringLiteral("1"));
+    QCOMPARE(m_window->Label4->text(), QStringLiteral("3"));
+}
+
+void TestTrelvoMainPanel::memoShowsItsFirstLineAfterARefresh() {
+    QStringList lines;
+    for (int line = 1; line <= 60; ++line)
+        lines << QStringLiteral("note line %1").arg(line);
+    m_db = std::make_unique<TestDatabase>();
+    m_db->addContact({{"ime", "Ana"}, {"rd", day(1980, 3, 5)}, {"other", lines.join('\n')}});
+    m_db->addContact({{"ime", "Boris"}, {"other", lines.join('\n')}});
+    start();
+    QPlainTextEdit* memo = m_window->Memo1;
+    for (int row : {0, 1}) {
+        clickCell(row, 1);
+        QCoreApplication::processEvents();
+        QVERIFY(memo->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(memo->verticalScrollBar()->value(), 0);
+        QCOMPARE(memo->cursorForPosition(QPoint(0, 0)).blockNumber(), 0);
+    }
+    QVERIFY(memo->toPlainText().startsWith(QStringLiteral("Adress: \n")));
+}
+
+void TestTrelvoMainPanel::tabInTheMemoMovesTheFocus() {
+    m_db = std::make_unique<TestDatabase>();
+    m_db->addContact({{"ime", "Ana"}});
+    start();
+    QPlainTextEdit* memo = m_window->Memo1;
+    const QString before = memo->toPlainText();
+    memo->setFocus();
+    QTRY_VERIFY(memo->hasFocus());
+    QTest::keyClick(memo, Qt::Key_Tab);
+    QVERIFY(!memo->hasFocus());
+    QCOMPARE(memo->toPlainText(), before);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QVERIFY(memo->hasFocus());
 }
 
 QTEST_MAIN(TestTrelvoMainPanel)
