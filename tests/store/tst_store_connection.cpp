@@ -7,6 +7,7 @@
 #include "Schema.h"
 #include "Statement.h"
 #include "Table.h"
+#include "StoreTestHelpers.h"
 #include "TestDatabase.h"
 
 #include <QFile>
@@ -19,15 +20,6 @@
 using namespace store;
 
 namespace {
-
-QString errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Error& error) {
-        return error.message();
-    }
-    return {};
-}
 
 const QString kWrongPassword = QStringLiteral("not-the-password-1234");
 
@@ -54,13 +46,6 @@ void makePlainSqliteFile(const QString& path) {
                           nullptr, nullptr),
              SQLITE_OK);
     sqlite3_close(db);
-}
-
-QList<FieldDef> queryFields(const QStringList& names, FieldType type = FieldType::Text) {
-    QList<FieldDef> fields;
-    for (const QString& name : names)
-        fields << FieldDef{name, type, 200};
-    return fields;
 }
 
 } // namespace

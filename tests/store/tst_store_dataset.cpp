@@ -8,6 +8,7 @@
 #include "FullName.h"
 #include "Schema.h"
 #include "Table.h"
+#include "StoreTestHelpers.h"
 #include "TestDatabase.h"
 
 #include <QCoreApplication>
@@ -24,15 +25,6 @@ Q_DECLARE_METATYPE(std::function<void(store::DataSet&)>)
 namespace {
 
 using Operation = std::function<void(DataSet&)>;
-
-QString errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Error& error) {
-        return error.message();
-    }
-    return {};
-}
 
 } // namespace
 

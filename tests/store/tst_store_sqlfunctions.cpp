@@ -6,6 +6,7 @@
 #include "PasswordSetting.h"
 #include "Query.h"
 #include "Schema.h"
+#include "StoreTestHelpers.h"
 #include "TestDatabase.h"
 
 #include <QTest>
@@ -16,22 +17,6 @@
 using namespace store;
 
 namespace {
-
-QString errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Error& error) {
-        return error.message();
-    }
-    return {};
-}
-
-QList<FieldDef> queryFields(const QStringList& names, FieldType type = FieldType::Text) {
-    QList<FieldDef> fields;
-    for (const QString& name : names)
-        fields << FieldDef{name, type, 200};
-    return fields;
-}
 
 // The whole number a one-row query returns as "r".
 int resultOf(Connection& connection, const QString& sql,
