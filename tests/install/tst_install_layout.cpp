@@ -1,0 +1,197 @@
+// cmake --install of the built tree into a DESTDIR, for the prefixes a user or a package uses.
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+constexpr int kProcessTimeoutMs = 120000;
+
+struct Run {
+    int exitCode = -1;
+    QString output;
+};
+
+Run run(const QString& program, const QStringList& arguments,
+        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(kProcessTimeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    const int exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return {exitCode, QString::fromUtf8(process.readAll())};
+}
+
+QString desktopId() {
+    return QStringLiteral(TRELVO_DESKTOP_ID);
+}
+
+// The files below the prefix that every installation holds, the autostart entry apart.
+QStringList filesInPrefix() {
+    QStringList files{
+        QStringLiteral("bin/trelvo"),
+        QStringLiteral("bin/vantik"),
+        QStringLiteral("bin/contactdb"),
+        QStringLiteral("share/applications/%1.desktop").arg(desktopId()),
+        QStringLiteral("share/metainfo/%1.metainfo.xml").arg(desktopId()),
+        QStringLiteral("share/icons/hicolor/scalable/apps/%1.svg").arg(desktopId()),
+        QStringLiteral("share/man/man1/trelvo.1.gz"),
+        QStringLiteral("share/man/man1/vantik.1.gz"),
+        QStringLiteral("share/man/man1/contactdb.1.gz"),
+    };
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        files.append(
+            QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(desktopId()));
+    return files;
+}
+
+// The value of a key of the [Desktop Entry] group, unescaped as the specification has it: a
+// semicolon is a list separator there, not the start of a comment as in an INI file.
+QString entryValue(const QString& file, const QString& key) {
+    QFile entry(file);
+    if (!entry.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    const QString prefix = key + QLatin1Char('=');
+    for (const QString& line : QString::fromUtf8(entry.readAll()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size());
+    }
+    return {};
+}
+
+QString joined(const QString& root, const QString& path) {
+    return QDir::cleanPath(root + QLatin1Char('/') + path);
+}
+
+} // namespace
+
+class tst_install_layout : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void installedFiles_data();
+    void installedFiles();
+    void entriesNameInstalledPrograms();
+    void desktopEntriesValidate_data();
+    void desktopEntriesValidate();
+    void metainfoValidates();
+
+private:
+    // Installs into a fresh DESTDIR and gives the files found there, as absolute paths.
+    QStringList install(const QString& prefix);
+    QString installedFile(const QString& path) const;
+
+    QTemporaryDir m_dir;
+    QString m_destDir;
+};
+
+void tst_install_layout::initTestCase() {
+    QVERIFY(m_dir.isValid());
+    // The checks below run on the system-wide layout that the package uses as well.
+    QVERIFY(!install(QStringLiteral("/usr")).isEmpty());
+}
+
+QStringList tst_install_layout::install(const QString& prefix) {
+    m_destDir = m_dir.filePath(QStringLiteral("root%1").arg(QDir(m_dir.path()).count()));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DESTDIR"), m_destDir);
+    const Run installed = run(QStringLiteral(CMAKE_COMMAND),
+                              {QStringLiteral("--install"), QStringLiteral(BUILD_DIR),
+                               QStringLiteral("--prefix"), prefix},
+                              environment);
+    if (installed.exitCode != 0)
+        qWarning().noquote() << installed.output;
+    QStringList files;
+    QDirIterator it(m_destDir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(it.next().mid(m_destDir.size()));
+    return files;
+}
+
+QString tst_install_layout::installedFile(const QString& path) const {
+    return m_destDir + path;
+}
+
+void tst_install_layout::installedFiles_data() {
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("autostartDir");
+
+    QTest::newRow("system") << "/usr"
+                            << "/etc/xdg/autostart";
+    QTest::newRow("local") << "/usr/local"
+                           << "/usr/local/etc/xdg/autostart";
+    QTest::newRow("one user") << "/home/someone/.local"
+                              << "/home/someone/.local/etc/xdg/autostart";
+    QTest::newRow("opt") << "/opt/addressbook"
+                         << "/etc/opt/addressbook/xdg/autostart";
+}
+
+void tst_install_layout::installedFiles() {
+    QFETCH(QString, prefix);
+    QFETCH(QString, autostartDir);
+
+    const QStringList files = install(prefix);
+    QStringList expected;
+    for (const QString& file : filesInPrefix())
+        expected.append(joined(prefix, file));
+    expected.append(joined(autostartDir, QStringLiteral("vantik.desktop")));
+    for (const QString& file : std::as_const(expected))
+        QVERIFY2(files.contains(file), qPrintable(file + " is missing"));
+    for (const QString& file : files) {
+        QVERIFY2(expected.contains(file), qPrintable(file + " was not expected"));
+    }
+    const QString vantik = installedFile(joined(autostartDir, QStringLiteral("vantik.desktop")));
+    QCOMPARE(entryValue(vantik, QStringLiteral("Exec")),
+             joined(prefix, QStringLiteral("bin/vantik")));
+}
+
+void tst_install_layout::entriesNameInstalledPrograms() {
+    install(QStringLiteral("/usr"));
+    const QString launcher =
+        installedFile(QStringLiteral("/usr/share/applications/%1.desktop").arg(desktopId()));
+    QCOMPARE(entryValue(launcher, QStringLiteral("Exec")), QStringLiteral("/usr/bin/trelvo"));
+    QCOMPARE(entryValue(launcher, QStringLiteral("Icon")), desktopId());
+    QCOMPARE(entryValue(launcher, QStringLiteral("Categories")),
+             QStringLiteral("Office;ContactManagement;"));
+}
+
+void tst_install_layout::desktopEntriesValidate_data() {
+    QTest::addColumn<QString>("entry");
+
+    QTest::newRow("launcher")
+        << QStringLiteral("/usr/share/applications/%1.desktop").arg(desktopId());
+    QTest::newRow("autostart") << QStringLiteral("/etc/xdg/autostart/vantik.desktop");
+}
+
+void tst_install_layout::desktopEntriesValidate() {
+    QFETCH(QString, entry);
+
+    install(QStringLiteral("/usr"));
+    const Run validated = run(QStringLiteral("desktop-file-validate"), {installedFile(entry)});
+    QVERIFY2(validated.exitCode == 0, qPrintable(validated.output));
+    // It reports hints and deprecations too; none is acceptable here.
+    QCOMPARE(validated.output.trimmed(), QString());
+}
+
+void tst_install_layout::metainfoValidates() {
+    install(QStringLiteral("/usr"));
+    const QString metainfo =
+        installedFile(QStringLiteral("/usr/share/metainfo/%1.metainfo.xml").arg(desktopId()));
+    const Run validated = run(QStringLiteral("appstreamcli"),
+                              {QStringLiteral("validate"), QStringLiteral("--no-net"), metainfo});
+    QVERIFY2(validated.exitCode == 0, qPrintable(validated.output));
+}
+
+QTEST_GUILESS_MAIN(tst_install_layout)
+#include "tst_install_layout.moc"
