@@ -1,10 +1,31 @@
 #include "UStartup.h"
 
+#include "DesktopIdentity.h"
+#include "InfoOptions.h"
+
+#include "AppInfo.h"
 #include "Clock.h"
 
 #include <QApplication>
 
+namespace {
+
+constexpr widgets::ProgramInfo kVantik{
+    "vantik", "The address book's start-up checker, started by the desktop session at login: it\n"
+              "scans 4rd.mdb in the current folder once, raises an alert for every birthday and\n"
+              "event due today, tomorrow or the day after tomorrow, and closes itself.\n"
+              "\n"
+              "  --help     print this text and exit\n"
+              "  --version  print the version and exit\n"
+              "\n"
+              "Other arguments go to Qt (for example -platform). See vantik(1).\n"};
+
+} // namespace
+
 int main(int argc, char* argv[]) {
+    if (const std::optional<int> exitCode = widgets::answerInfoOption(argc, argv, kVantik))
+        return *exitCode;
     QApplication application(argc, argv);
+    widgets::setDesktopIdentity(QString::fromLatin1(appinfo::kVantikDesktopId));
     return vantik::run(store::Clock::system());
 }
