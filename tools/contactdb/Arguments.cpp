@@ -75,6 +75,9 @@ Arguments parseArguments(const QStringList& arguments) {
         command == QLatin1String("-h")) {
         return Arguments{Arguments::Command::Help};
     }
+    if (command == QLatin1String("--version")) {
+        return Arguments{Arguments::Command::Version};
+    }
     throw UsageError(("unknown command: " + command).toStdString());
 }
 
@@ -89,6 +92,8 @@ QString usageText() {
         "  passwd               re-key 4rd.mdb to a new password (asked twice) and store it\n"
         "                       in the keyring\n"
         "  info [--list]        row counts and integrity check; --list prints every row\n"
+        "  --help               print this text\n"
+        "  --version            print the version\n"
         "\n"
         "Exit codes: 0 done, 1 failed, 2 bad arguments, 3 passwd re-keyed the file but\n"
         "could not store the new password in the keyring.\n");

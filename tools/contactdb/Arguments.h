@@ -13,7 +13,7 @@ public:
 };
 
 struct Arguments {
-    enum class Command { Help, Create, Passwd, Info };
+    enum class Command { Help, Version, Create, Passwd, Info };
 
     Command command = Command::Help;
     int sampleCount = 0; // create --sample N

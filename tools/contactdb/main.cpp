@@ -3,6 +3,8 @@
 #include "Console.h"
 #include "ExitCode.h"
 
+#include "AppInfo.h"
+
 #include <QCoreApplication>
 
 #include <exception>
@@ -18,6 +20,9 @@ int runCommand(const contactdb::Arguments& arguments) {
         return contactdb::passwdCommand();
     case Command::Info:
         return contactdb::infoCommand(arguments.list);
+    case Command::Version:
+        contactdb::printOut(QStringLiteral("contactdb %1\n").arg(QLatin1String(appinfo::kVersion)));
+        return contactdb::kExitOk;
     case Command::Help:
         break;
     }
