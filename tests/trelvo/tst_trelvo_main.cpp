@@ -594,35 +594,45 @@ void TestTrelvoMain::deleteAsksFirst() {
 void TestTrelvoMain::commandsOpenTheirWindowsModally_data() {
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("windowClass");
+    QTest::addColumn<QString>("windowName"); // the unit variable's name
     QTest::newRow("New Contact") << "Action1"
-                                 << "TfmNewPerson";
+                                 << "TfmNewPerson"
+                                 << "fmNewPerson";
     QTest::newRow("Edit") << "Action7"
-                          << "TfmNewPerson";
+                          << "TfmNewPerson"
+                          << "fmNewPerson";
     QTest::newRow("Loans") << "Action5"
-                           << "TfmLoans";
+                           << "TfmLoans"
+                           << "fmLoans";
     QTest::newRow("Filters") << "Action8"
-                             << "TfmFilters";
+                             << "TfmFilters"
+                             << "fmFilters";
     QTest::newRow("About") << "Action4"
-                           << "TfmAbout";
+                           << "TfmAbout"
+                           << "fmAbout";
 }
 
 void TestTrelvoMain::commandsOpenTheirWindowsModally() {
     QFETCH(QString, action);
     QFETCH(QString, windowClass);
+    QFETCH(QString, windowName);
     m_db = std::make_unique<TestDatabase>();
     m_db->addContact(contact(QStringLiteral("Ana")));
     start();
     QString opened;
+    QString openedName;
     QPointer<QWidget> window;
     QTimer::singleShot(0, this, [&] {
         window = QApplication::activeModalWidget();
         if (!window)
             return;
         opened = QString::fromLatin1(window->metaObject()->className());
+        openedName = window->objectName();
         window->close();
     });
     m_window->findChild<QAction*>(action)->trigger();
     QCOMPARE(opened, windowClass);
+    QCOMPARE(openedName, windowName);
     QTRY_VERIFY(!window); // destroyed when its modal loop ended
     QVERIFY(!fmNewPerson && !fmLoans && !fmFilters && !fmAbout);
     QVERIFY(m_boxes->errors.isEmpty());

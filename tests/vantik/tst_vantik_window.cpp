@@ -95,6 +95,7 @@ void TestVantikWindow::designedWindow() {
 
     QCOMPARE(window.geometry(), QRect(367, 210, 417, 329));
     QVERIFY(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+    QCOMPARE(window.objectName(), QStringLiteral("Form1"));
     QCOMPARE(window.windowTitle(), QStringLiteral("Vantik"));
     QCOMPARE(window.palette().color(QPalette::Window), window.palette().color(QPalette::Button));
 
