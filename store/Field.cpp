@@ -13,9 +13,6 @@
 
 namespace store {
 
-namespace {
-
-// Characters as the user counts them: a surrogate pair is one.
 qsizetype characterCount(const QString& text) {
     qsizetype count = text.size();
     for (const QChar c : text) {
@@ -24,6 +21,8 @@ qsizetype characterCount(const QString& text) {
     }
     return count;
 }
+
+namespace {
 
 QString leftCharacters(const QString& text, qsizetype characters) {
     qsizetype units = 0;

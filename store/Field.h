@@ -9,6 +9,10 @@ namespace store {
 
 class DataSet;
 
+// Characters as the user counts them, and as the text sizes of the columns count: a surrogate
+// pair is one.
+qsizetype characterCount(const QString& text);
+
 // One column of a data set, reading and writing the data set's current row (or the row being
 // calculated). Its objectName is the component name: the data set's name plus the column name
 // ("tbldanniime"). A null reads as the empty text, 0 or 0.0.

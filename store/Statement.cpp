@@ -65,6 +65,10 @@ bool Statement::step() {
     fail();
 }
 
+void Statement::reset() {
+    sqlite3_reset(m_stmt);
+}
+
 int Statement::columnCount() const {
     return sqlite3_column_count(m_stmt);
 }

@@ -20,6 +20,8 @@ public:
 
     void bind(int position, const QVariant& value); // 1-based
     bool step();                                    // true while a row is available
+    // Makes the statement ready to run again; the bound values stay until bound anew.
+    void reset();
     int columnCount() const;
     QString columnName(int column) const;
     QVariant column(int column) const; // invalid QVariant for null

@@ -3,13 +3,12 @@
 #include "Connection.h"
 #include "DateTime.h"
 #include "Statement.h"
+#include "Transaction.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QStringList>
 #include <QVariantList>
-
-#include <sqlite3.h>
 
 namespace contactdb {
 
@@ -257,37 +256,8 @@ void runWith(store::Statement& statement, const QVariantList& values) {
         statement.bind(i + 1, values.at(i));
     }
     statement.step();
-    sqlite3_reset(statement.handle());
+    statement.reset();
 }
-
-// Commits on commit(), rolls back when left by an exception.
-class Transaction {
-public:
-    explicit Transaction(store::Connection& connection)
-        : m_connection(connection) {
-        m_connection.execute(QStringLiteral("BEGIN IMMEDIATE"));
-    }
-    ~Transaction() {
-        if (!m_committed) {
-            try {
-                m_connection.execute(QStringLiteral("ROLLBACK"));
-            } catch (...) {
-                // The error that got us here is the one to report.
-            }
-        }
-    }
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-
-    void commit() {
-        m_connection.execute(QStringLiteral("COMMIT"));
-        m_committed = true;
-    }
-
-private:
-    store::Connection& m_connection;
-    bool m_committed = false;
-};
 
 const char kInsertContact[] =
     "INSERT INTO danni (ime, prezime, familia, rd, other, adres, tel, tel1, tel2, timer1, timer2, "
@@ -304,7 +274,7 @@ SampleCounts fillSample(store::Connection& connection, int contactCount, const Q
     QList<qint64> deletedIds;
     contactIds.reserve(contactCount);
 
-    Transaction transaction(connection);
+    store::Transaction transaction(connection);
     {
         store::Statement insert(connection.handle(), QString::fromLatin1(kInsertContact),
                                 QStringLiteral("danni"));

@@ -1,0 +1,140 @@
+#include "ContactRecord.h"
+
+#include "Field.h"
+#include "Schema.h"
+
+#include <QStringList>
+
+namespace exchange {
+
+namespace {
+
+QVariant textValue(const QString& text) {
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+QVariant dateValue(double days) {
+    return days == 0 ? QVariant() : QVariant(days);
+}
+
+struct TextColumn {
+    const char* name;
+    const char* meaning;
+    const QString ContactRecord::*member;
+};
+
+const TextColumn kNameAndPhoneColumns[] = {
+    {"ime", "the first name", &ContactRecord::ime},
+    {"prezime", "the second name", &ContactRecord::prezime},
+    {"familia", "the last name", &ContactRecord::familia},
+    {"tel", "the first phone", &ContactRecord::tel},
+    {"tel1", "the second phone", &ContactRecord::tel1},
+    {"tel2", "the third phone", &ContactRecord::tel2},
+    {"status", "the status", &ContactRecord::status},
+};
+
+int columnSize(const QString& name) {
+    for (const store::FieldDef& column : store::schema::contactColumns()) {
+        if (column.name == name) {
+            return column.size;
+        }
+    }
+    return 0;
+}
+
+QString tooLong(const QString& meaning, const QString& column, qsizetype length, int size) {
+    return QStringLiteral("%1 (%2) has %3 characters, more than the %4 it holds")
+        .arg(meaning, column)
+        .arg(length)
+        .arg(size);
+}
+
+} // namespace
+
+QString ContactRecord::displayName() const {
+    QStringList parts;
+    for (const QString& part : {ime, prezime, familia}) {
+        if (!part.trimmed().isEmpty()) {
+            parts.append(part.trimmed());
+        }
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+void splitFullName(const QString& fullName, ContactRecord* record) {
+    const QStringList words = fullName.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty()) {
+        return;
+    }
+    record->ime = words.first();
+    if (words.size() > 1) {
+        record->familia = words.last();
+        record->prezime = words.mid(1, words.size() - 2).join(QLatin1Char(' '));
+    }
+}
+
+QStringList contactColumnNames() {
+    QStringList names;
+    for (const store::FieldDef& column : store::schema::contactColumns()) {
+        if (column.type != store::FieldType::AutoInc) {
+            names.append(column.name);
+        }
+    }
+    return names;
+}
+
+QVariantList columnValues(const ContactRecord& r) {
+    QVariantList values{textValue(r.ime), textValue(r.prezime), textValue(r.familia),
+                        dateValue(r.rd),  textValue(r.other),   textValue(r.adres),
+                        textValue(r.tel), textValue(r.tel1),    textValue(r.tel2)};
+    for (const double timer : r.timers) {
+        values.append(dateValue(timer));
+    }
+    for (const QString& text : r.texts) {
+        values.append(textValue(text));
+    }
+    values.append(textValue(r.status));
+    return values;
+}
+
+ContactRecord recordFromColumns(qint64 id, const QVariantList& v) {
+    ContactRecord r;
+    r.id = id;
+    r.ime = v.at(0).toString();
+    r.prezime = v.at(1).toString();
+    r.familia = v.at(2).toString();
+    r.rd = v.at(3).toDouble();
+    r.other = v.at(4).toString();
+    r.adres = v.at(5).toString();
+    r.tel = v.at(6).toString();
+    r.tel1 = v.at(7).toString();
+    r.tel2 = v.at(8).toString();
+    for (int i = 0; i < kEventCount; ++i) {
+        r.timers[i] = v.at(9 + i).toDouble();
+        r.texts[i] = v.at(9 + kEventCount + i).toString();
+    }
+    r.status = v.at(9 + 2 * kEventCount).toString();
+    return r;
+}
+
+QString oversizedText(const ContactRecord& record) {
+    for (const TextColumn& column : kNameAndPhoneColumns) {
+        const QString name = QString::fromLatin1(column.name);
+        const int size = columnSize(name);
+        const qsizetype length = store::characterCount(record.*column.member);
+        if (length > size) {
+            return tooLong(QString::fromLatin1(column.meaning), name, length, size);
+        }
+    }
+    for (int i = 0; i < kEventCount; ++i) {
+        const QString name = QStringLiteral("ts%1").arg(i + 1);
+        const int size = columnSize(name);
+        const qsizetype length = store::characterCount(record.texts[i]);
+        if (length > size) {
+            return tooLong(QStringLiteral("the text of event %1").arg(i + 1), name, length, size);
+        }
+    }
+    return {};
+}
+
+} // namespace exchange

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QVariantList>
+
+#include <array>
+
+namespace exchange {
+
+inline constexpr int kEventCount = 4;
+
+// One contact as it moves in or out: the columns of danni (dates as day counts, 0 for "not
+// set", texts empty for null) and the UID that names it in vCard and iCalendar files.
+struct ContactRecord {
+    qint64 id = 0; // 0 until the contact is in the file
+    QString uid;
+    QString ime;
+    QString prezime;
+    QString familia;
+    double rd = 0;
+    QString other;
+    QString adres;
+    QString tel;
+    QString tel1;
+    QString tel2;
+    std::array<double, kEventCount> timers{};
+    std::array<QString, kEventCount> texts;
+    QString status;
+
+    // The name parts that are not empty, joined by single blanks: what a card's FN and the
+    // messages show.
+    QString displayName() const;
+};
+
+// The name parts of a name written in one piece: "Ana Petrova" gives the first and last name;
+// three words and more give the first, the middle ones as the second name, and the last.
+void splitFullName(const QString& fullName, ContactRecord* record);
+
+// The columns after id in danni's order (ime .. status); empty texts and unset dates as null.
+QStringList contactColumnNames();
+QVariantList columnValues(const ContactRecord& record);
+// Fills a record from values in that same order.
+ContactRecord recordFromColumns(qint64 id, const QVariantList& values);
+
+// The first text column whose value is longer than the column holds, as a sentence naming the
+// column ("the first name (ime) has 201 characters, more than the 200 it holds"); empty if
+// every text fits.
+QString oversizedText(const ContactRecord& record);
+
+} // namespace exchange

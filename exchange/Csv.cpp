@@ -1,0 +1,149 @@
+#include "Csv.h"
+
+#include "Error.h"
+#include "TextDecoding.h"
+
+namespace exchange {
+
+namespace {
+
+[[noreturn]] void fail(const QString& source, int line, const QString& message) {
+    throw store::Error(QStringLiteral("%1: line %2: %3").arg(source).arg(line).arg(message));
+}
+
+QString decodedFile(const QByteArray& data, const QString& source) {
+    const int binaryLine = lineOfFirstNul(data);
+    if (binaryLine > 0) {
+        fail(source, binaryLine,
+             QStringLiteral("binary data (a NUL byte): this is not a CSV file"));
+    }
+    const QByteArray body = data.startsWith("\xEF\xBB\xBF") ? data.mid(3) : data;
+    QString error;
+    QString text = decodedText(body, QString(), &error);
+    if (error.isEmpty()) {
+        return text;
+    }
+    // Only to name the line that is wrong.
+    const QList<QByteArray> lines = body.split('\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        QString lineError;
+        decodedText(lines.at(i), QString(), &lineError);
+        if (!lineError.isEmpty()) {
+            fail(source, i + 1, lineError);
+        }
+    }
+    fail(source, 1, error);
+}
+
+QChar separatorOf(const QString& text) {
+    int commas = 0;
+    int semicolons = 0;
+    int tabs = 0;
+    bool quoted = false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+        } else if (!quoted && c == QLatin1Char('\n')) {
+            break;
+        } else if (!quoted) {
+            commas += c == QLatin1Char(',');
+            semicolons += c == QLatin1Char(';');
+            tabs += c == QLatin1Char('\t');
+        }
+    }
+    if (semicolons > commas && semicolons >= tabs) {
+        return QLatin1Char(';');
+    }
+    return tabs > commas ? QLatin1Char('\t') : QLatin1Char(',');
+}
+
+bool isBlank(const CsvRow& row) {
+    return row.fields.size() == 1 && row.fields.first().isEmpty();
+}
+
+} // namespace
+
+QList<CsvRow> readCsv(const QByteArray& data, const QString& sourceName) {
+    const QString text = decodedFile(data, sourceName);
+    const QChar separator = separatorOf(text);
+    QList<CsvRow> rows;
+    CsvRow row{{}, 1};
+    QString field;
+    bool quoted = false;
+    int line = 1;
+    int quoteLine = 0;
+    const auto endRow = [&] {
+        row.fields.append(field);
+        field.clear();
+        if (!isBlank(row)) {
+            rows.append(row);
+        }
+        row = CsvRow{{}, line};
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\n')) {
+            ++line;
+        }
+        if (quoted) {
+            if (c != QLatin1Char('"')) {
+                field.append(c);
+            } else if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
+                field.append(c);
+                ++i;
+            } else {
+                quoted = false;
+            }
+        } else if (c == QLatin1Char('"') && field.isEmpty()) {
+            quoted = true;
+            quoteLine = line;
+        } else if (c == separator) {
+            row.fields.append(field);
+            field.clear();
+        } else if (c == QLatin1Char('\n')) {
+            if (field.endsWith(QLatin1Char('\r'))) {
+                field.chop(1);
+            }
+            endRow();
+        } else {
+            field.append(c);
+        }
+    }
+    if (quoted) {
+        fail(sourceName, quoteLine,
+             QStringLiteral("a quoted field begins here and never ends: a closing \" is missing "
+                            "(is the file cut short?)"));
+    }
+    if (field.endsWith(QLatin1Char('\r'))) {
+        field.chop(1);
+    }
+    if (!field.isEmpty() || !row.fields.isEmpty()) {
+        endRow();
+    }
+    return rows;
+}
+
+QByteArray csvLine(const QStringList& fields) {
+    QByteArray line;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0) {
+            line.append(',');
+        }
+        const QString& field = fields.at(i);
+        const bool quote =
+            field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('"')) ||
+            field.contains(QLatin1Char('\n')) || field.contains(QLatin1Char('\r')) ||
+            field.contains(QLatin1Char(';')) ||
+            (!field.isEmpty() && (field.front().isSpace() || field.back().isSpace()));
+        if (!quote) {
+            line.append(field.toUtf8());
+            continue;
+        }
+        QString escaped = field;
+        escaped.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        line.append('"').append(escaped.toUtf8()).append('"');
+    }
+    return line.append("\r\n");
+}
+
+} // namespace exchange

@@ -1,0 +1,86 @@
+#include "VCard.h"
+
+namespace exchange {
+
+namespace {
+
+bool isVersion21(const QString& version) {
+    return version == QLatin1String("2.1");
+}
+
+QChar unescaped(QChar c) {
+    return c == QLatin1Char('n') || c == QLatin1Char('N') ? QLatin1Char('\n') : c;
+}
+
+} // namespace
+
+QStringList VCardProperty::parameter(const QString& parameterName) const {
+    QStringList values;
+    for (const auto& [key, list] : parameters) {
+        if (key == parameterName) {
+            values.append(list);
+        }
+    }
+    return values;
+}
+
+QStringList VCardProperty::types() const {
+    QStringList values;
+    for (const QString& type : parameter(QStringLiteral("TYPE"))) {
+        values.append(type.toLower());
+    }
+    return values;
+}
+
+QString unescapedText(const QString& value, const QString& version) {
+    const bool onlySemicolon = isVersion21(version);
+    QString text;
+    text.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        const bool escape = c == QLatin1Char('\\') && i + 1 < value.size();
+        if (escape && (!onlySemicolon || value.at(i + 1) == QLatin1Char(';'))) {
+            text.append(unescaped(value.at(++i)));
+        } else {
+            text.append(c);
+        }
+    }
+    return text;
+}
+
+QStringList structuredParts(const QString& value, const QString& version) {
+    QStringList parts;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= value.size(); ++i) {
+        if (i < value.size() && value.at(i) == QLatin1Char('\\')) {
+            ++i;
+            continue;
+        }
+        if (i == value.size() || value.at(i) == QLatin1Char(';')) {
+            parts.append(unescapedText(value.mid(start, i - start), version));
+            start = i + 1;
+        }
+    }
+    return parts;
+}
+
+QString escapedText(const QString& text) {
+    QString escaped;
+    escaped.reserve(text.size() + 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) {
+            continue; // CRLF is one line break
+        }
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            escaped.append(QLatin1String("\\n"));
+        } else if (c == QLatin1Char('\\') || c == QLatin1Char(',') || c == QLatin1Char(';')) {
+            escaped.append(QLatin1Char('\\')).append(c);
+        } else {
+            escaped.append(c);
+        }
+    }
+    return escaped;
+}
+
+} // namespace exchange

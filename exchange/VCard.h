@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace exchange {
+
+// One property of a card, as read: names in upper case, the value decoded to text (quoted-
+// printable and the CHARSET undone) but still with its backslash escapes, so that structured
+// values can be split first.
+struct VCardProperty {
+    QString group; // "item1" of item1.TEL
+    QString name;
+    QList<std::pair<QString, QStringList>> parameters; // name upper case, values as written
+    QString value;
+    bool binary = false; // base64 or other inline data, not text; value holds its size
+    int line = 0;        // where it begins in the file
+
+    QStringList parameter(const QString& name) const;
+    QStringList types() const; // TYPE values in lower case, 2.1's bare ones included
+};
+
+struct VCard {
+    QString version = QStringLiteral("3.0");
+    int line = 0; // of BEGIN:VCARD
+    QList<VCardProperty> properties;
+};
+
+// Splits a structured value (N, ADR) at unescaped ';' and undoes the escapes of each part.
+QStringList structuredParts(const QString& value, const QString& version);
+// Undoes the text escapes: \n \N \\ \, \; (2.1 only knows \;).
+QString unescapedText(const QString& value, const QString& version);
+// The escapes of vCard 3.0 and 4.0 text: backslash, comma, semicolon and line breaks.
+QString escapedText(const QString& text);
+
+} // namespace exchange

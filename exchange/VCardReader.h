@@ -1,0 +1,13 @@
+#pragma once
+
+#include "VCard.h"
+
+namespace exchange {
+
+// Reads every card of a vCard file (2.1, 3.0 or 4.0; CRLF or LF; folded lines; several cards).
+// A file that is not well formed fails with store::Error naming sourceName and the line:
+// binary data, text that is not in its character set, a card without END:VCARD, a line that is
+// no property.
+QList<VCard> readVCards(const QByteArray& data, const QString& sourceName);
+
+} // namespace exchange

@@ -1,0 +1,186 @@
+// CSV files as spreadsheets and address-book exports write them, read into contacts, and our
+// own contacts CSV read back unchanged.
+
+#include "Csv.h"
+#include "CsvMapping.h"
+#include "RecordText.h"
+
+#include "DateTime.h"
+#include "Error.h"
+
+#include <QTest>
+
+using exchange::ContactRecord;
+using Columns = QMap<QString, QString>;
+
+Q_DECLARE_METATYPE(Columns)
+
+namespace {
+
+QList<ContactRecord> contactsOf(const QByteArray& file) {
+    const QList<exchange::CsvRow> rows = exchange::readCsv(file, QStringLiteral("in.csv"));
+    const exchange::CsvColumns columns(rows.first().fields);
+    QList<ContactRecord> contacts;
+    for (const exchange::CsvRow& row : rows.mid(1)) {
+        contacts.append(columns.contact(row.fields));
+    }
+    return contacts;
+}
+
+QString readError(const QByteArray& data) {
+    try {
+        exchange::readCsv(data, QStringLiteral("in.csv"));
+    } catch (const store::Error& error) {
+        return error.message();
+    }
+    return {};
+}
+
+} // namespace
+
+class tst_exchange_csv : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readsRowsOfEachShape_data();
+    void readsRowsOfEachShape();
+    void mapsCommonColumnNames_data();
+    void mapsCommonColumnNames();
+    void refusesBadInput_data();
+    void refusesBadInput();
+    void ownCsvReadsBackUnchanged();
+};
+
+void tst_exchange_csv::readsRowsOfEachShape_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QList<QStringList>>("rows");
+    QTest::addColumn<QList<int>>("lines");
+
+    const QList<QStringList> rows{
+        {"a", "b", "c"}, {"1", "two\nlines, \"quoted\"", ""}, {"x", "y", "z"}};
+    const QList<int> lines{1, 2, 4};
+    QTest::newRow("comma, CRLF") << QByteArray(
+                                        "a,b,c\r\n1,\"two\r\nlines, \"\"quoted\"\"\",\r\nx,y,z\r\n")
+                                 << QList<QStringList>{{"a", "b", "c"},
+                                                       {"1", "two\r\nlines, \"quoted\"", ""},
+                                                       {"x", "y", "z"}}
+                                 << lines;
+    QTest::newRow("semicolon, LF, byte-order mark")
+        << QByteArray("\xEF\xBB\xBF"
+                      "a;b;c\n1;\"two\nlines, \"\"quoted\"\"\";\nx;y;z\n")
+        << rows << lines;
+    QTest::newRow("tab, no line break at the end, blank lines")
+        << QByteArray("a\tb\tc\n1\t\"two\nlines, \"\"quoted\"\"\"\t\n\nx\ty\tz") << rows
+        << QList<int>{1, 2, 5};
+}
+
+void tst_exchange_csv::readsRowsOfEachShape() {
+    QFETCH(QByteArray, file);
+    QFETCH(QList<QStringList>, rows);
+    QFETCH(QList<int>, lines);
+    const QList<exchange::CsvRow> read = exchange::readCsv(file, QStringLiteral("in.csv"));
+    QList<QStringList> fields;
+    QList<int> starts;
+    for (const exchange::CsvRow& row : read) {
+        fields << row.fields;
+        starts << row.line;
+    }
+    QCOMPARE(fields, rows);
+    QCOMPARE(starts, lines);
+}
+
+void tst_exchange_csv::mapsCommonColumnNames_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<Columns>("expected");
+
+    QTest::newRow("spreadsheet names, extra phones and e-mail kept")
+        << QByteArray(
+               "Given Name,Additional Name,Family Name,Birthday,E-mail Address,Mobile Phone,"
+               "Home Phone,Business Phone,Phone 3 - Value,Notes,Address\n"
+               "Ana,Maria,Petrova,1985-04-12,ana@example.org,111,222,333,444,\"likes\njazz\","
+               "\"1 Main St\nTown\"\n")
+        << Columns{{"ime", "Ana"},
+                   {"prezime", "Maria"},
+                   {"familia", "Petrova"},
+                   {"rd", "1985-04-12"},
+                   {"tel", "111"},
+                   {"tel1", "222"},
+                   {"tel2", "333"},
+                   {"adres", "1 Main St\nTown"},
+                   {"other", "likes\njazz\nE-mail Address: ana@example.org\nPhone 3 - Value: 444"}};
+    QTest::newRow("a full name alone, a date as Trelvo shows it, a year-less birthday")
+        << QByteArray("Name;Birth Day;Organisation\nИван Петров;--02-29;ACME\n")
+        << Columns{{"ime", "Иван"},
+                   {"familia", "Петров"},
+                   {"rd", "--02-29"},
+                   {"other", "Organisation: ACME"}};
+    QTest::newRow("our own column names")
+        << QByteArray("uid,ime,familia,rd,timer2,ts2,tel2,status\n"
+                      "urn:uuid:7,Ana,Petrova,12.04.1985,2026-12-24T18:00:00,Dentist,0700,x\n")
+        << Columns{{"uid", "urn:uuid:7"},
+                   {"ime", "Ana"},
+                   {"familia", "Petrova"},
+                   {"rd", "1985-04-12"},
+                   {"event2", "2026-12-24T18:00:00 Dentist"},
+                   {"tel2", "0700"},
+                   {"status", "x"}};
+    QTest::newRow("a date that is none is kept as text")
+        << QByteArray("First Name,Birthday,,\nBo,sometime in May,extra,more\n")
+        << Columns{{"ime", "Bo"},
+                   {"other", "Birthday: sometime in May\nColumn 3: extra\n"
+                             "Column 4: more"}};
+}
+
+void tst_exchange_csv::mapsCommonColumnNames() {
+    QFETCH(QByteArray, file);
+    QFETCH(Columns, expected);
+    const QList<ContactRecord> contacts = contactsOf(file);
+    QCOMPARE(contacts.size(), 1);
+    QCOMPARE(columnsDiffer(contacts.first(), expected), QString());
+}
+
+void tst_exchange_csv::refusesBadInput_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("a quote that never closes")
+        << QByteArray("a,b\n1,2\n3,\"four\n5,6\n")
+        << "in.csv: line 3: a quoted field begins here and never ends: a closing \" is missing "
+           "(is the file cut short?)";
+    QTest::newRow("binary data") << QByteArray("a,b\n1,2\n\x7f"
+                                               "ELF\0\0",
+                                               13)
+                                 << "in.csv: line 3: binary data (a NUL byte): this is not a CSV "
+                                    "file";
+    QTest::newRow("Latin-1 text") << QByteArray("a,b\nJos\xe9,1\n")
+                                  << "in.csv: line 2: the text is not valid UTF-8; save the file "
+                                     "as UTF-8, or name its character set";
+}
+
+void tst_exchange_csv::refusesBadInput() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, message);
+    QCOMPARE(readError(file), message);
+}
+
+void tst_exchange_csv::ownCsvReadsBackUnchanged() {
+    ContactRecord r;
+    r.uid = QStringLiteral("urn:uuid:3");
+    r.ime = QStringLiteral("  ");
+    r.familia = QStringLiteral("Müller, \"Jr.\"");
+    r.rd = store::datetime::fromDate(QDate(exchange::datetext::kYearlessYear, 2, 29));
+    r.other = QStringLiteral("line one\nline; two,\r\nthree ");
+    r.adres = QStringLiteral("Hauptstraße 7\n10115 Berlin");
+    r.tel1 = QStringLiteral("+49 30 1234");
+    r.timers[3] = store::datetime::fromDateTime(QDateTime(QDate(2027, 1, 1), QTime(8, 15)));
+    r.texts[0] = QStringLiteral("only a text");
+    r.status = QStringLiteral("s");
+    const QByteArray file = exchange::csvLine(exchange::contactsCsvHeader()) +
+                            exchange::csvLine(exchange::contactsCsvRow(r));
+    const QList<ContactRecord> contacts = contactsOf(file);
+    QCOMPARE(contacts.size(), 1);
+    QCOMPARE(recordText(contacts.first()), recordText(r));
+}
+
+QTEST_GUILESS_MAIN(tst_exchange_csv)
+#include "tst_exchange_csv.moc"
