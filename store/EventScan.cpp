@@ -44,6 +44,13 @@ int dayMonthKey(const QDate& date) {
     return date.month() * 100 + date.day();
 }
 
+constexpr int kLeapDayKey = 229; // 29 February
+
+// In a common year the birthdays of 29 February are kept on 28 February.
+bool keepsLeapDayBirthdays(const QDate& date) {
+    return date.month() == 2 && date.day() == 28 && !QDate::isLeapYear(date.year());
+}
+
 // The local calendar date of "now", read from the clock at every call. The date derived from a
 // reading is kept while later readings stay inside that local day, where it is provably the same.
 class Today {
@@ -54,7 +61,12 @@ public:
     // Julian day of now plus `days` (0, 1 or 2): adding whole days to the date-time value of now
     // moves its calendar date by exactly that many days.
     qint64 julianDayIn(int days) { return refreshed().julianDay + days; }
-    int dayMonthIn(int days) { return refreshed().dayMonth[size_t(days)]; }
+    // Whether a birthday of that day and month falls on now plus `days`.
+    bool isBirthdayIn(int days, int birthdayKey) {
+        const Day& day = refreshed();
+        return birthdayKey == day.dayMonth[size_t(days)] ||
+               (birthdayKey == kLeapDayKey && day.keepsLeapDay[size_t(days)]);
+    }
 
 private:
     struct Day {
@@ -62,6 +74,7 @@ private:
         qint64 end = 0; // [start, end): the local day in milliseconds since the epoch
         qint64 julianDay = 0;
         std::array<int, 3> dayMonth{};
+        std::array<bool, 3> keepsLeapDay{};
     };
 
     const Day& refreshed() {
@@ -75,8 +88,10 @@ private:
         const QDate date = QDateTime::fromMSecsSinceEpoch(msecs).date();
         Day day;
         day.julianDay = date.toJulianDay();
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3; ++i) {
             day.dayMonth[size_t(i)] = dayMonthKey(date.addDays(i));
+            day.keepsLeapDay[size_t(i)] = keepsLeapDayBirthdays(date.addDays(i));
+        }
         day.start = date.startOfDay().toMSecsSinceEpoch();
         day.end = date.addDays(1).startOfDay().toMSecsSinceEpoch();
         if (day.start > msecs || day.end <= msecs) // no usable bounds: keep only this reading
@@ -165,7 +180,7 @@ private:
     void testBirthday() {
         for (int days = 2; days >= 0; --days) {
             int key = 0;
-            if (m_birthday.dayMonth(&key) && key == m_today.dayMonthIn(days))
+            if (m_birthday.dayMonth(&key) && m_today.isBirthdayIn(days, key))
                 m_alert(kBirthdayTexts[size_t(2 - days)](m_fullName->AsString()));
         }
     }

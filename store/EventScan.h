@@ -19,7 +19,8 @@ struct ScanHooks {
 using AlertSink = std::function<void(const QString& text)>;
 
 // Walks every row of the open contacts data set and raises an alert for each birthday and dated
-// event due the day after tomorrow, tomorrow or today, in the fixed order of tests. Every test
+// event due the day after tomorrow, tomorrow or today, in the fixed order of tests (a 29 February
+// birthday falls on 28 February in a common year; an event only on its own date). Every test
 // compares against the clock as it reads at that moment. An error ends the run (no step or finish
 // hook for that row) and propagates.
 void runEventScan(DataSet& contacts, const ScanHooks& hooks, const Clock& clock,

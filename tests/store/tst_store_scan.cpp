@@ -120,11 +120,27 @@ private slots:
         QTest::newRow("leap year, 29 Feb")
             << at(2024, 2, 29) << leapDay
             << QStringList{kAna + " has a Birth Day.Send him/her greetings!"};
-        for (int day : {26, 27, 28}) {
-            QTest::addRow("other year, %d Feb", day)
-                << at(2023, 2, day) << leapDay << QStringList{};
+        QTest::newRow("leap year, 26 Feb") << at(2024, 2, 26) << leapDay << QStringList{};
+        QTest::newRow("leap year, 1 Mar") << at(2024, 3, 1) << leapDay << QStringList{};
+        // A common year keeps the leap-day birthday on 28 February.
+        for (int year : {2023, 2025, 2100}) {
+            QTest::addRow("common year %d, 25 Feb", year)
+                << at(year, 2, 25) << leapDay << QStringList{};
+            QTest::addRow("common year %d, 26 Feb", year)
+                << at(year, 2, 26) << leapDay << QStringList{kAna + " - Birth Day after 2 days !"};
+            QTest::addRow("common year %d, 27 Feb", year)
+                << at(year, 2, 27) << leapDay << QStringList{kAna + " - Birth Day tomorrow !"};
+            QTest::addRow("common year %d, 28 Feb", year)
+                << at(year, 2, 28) << leapDay
+                << QStringList{kAna + " has a Birth Day.Send him/her greetings!"};
+            QTest::addRow("common year %d, 1 Mar", year)
+                << at(year, 3, 1) << leapDay << QStringList{};
         }
-        QTest::newRow("other year, 1 Mar") << at(2023, 3, 1) << leapDay << QStringList{};
+        QTest::newRow("common year, born 28 Feb: its own day only")
+            << at(2023, 2, 28) << QVariant(dayOf(1981, 2, 28))
+            << QStringList{kAna + " has a Birth Day.Send him/her greetings!"};
+        QTest::newRow("leap year, born 28 Feb: not on the leap day")
+            << at(2024, 2, 29) << QVariant(dayOf(1981, 2, 28)) << QStringList{};
 
         QTest::newRow("born in the future, with a time of day")
             << at(2026, 3, 3) << QVariant(dayOf(2030, 3, 5) + 0.6)
@@ -178,6 +194,16 @@ private slots:
         for (int i = 0; i < 4; ++i)
             expected << alerts;
         QCOMPARE(alertsOf(scan(clock)), expected);
+    }
+
+    void leapDayEventKeepsItsOwnDate() {
+        addAna({{"rd", dayOf(1980, 2, 29)}, {"timer1", dayOf(2024, 2, 29)}, {"ts1", "Leap"}});
+        ManualClock clock(at(2025, 2, 28));
+        QCOMPARE(alertsOf(scan(clock)),
+                 QStringList{kAna + " has a Birth Day.Send him/her greetings!"});
+        clock.set(at(2024, 2, 28));
+        QCOMPARE(alertsOf(scan(clock)), QStringList({kAna + " - Birth Day tomorrow !",
+                                                     "Event    ** Leap **    - Tomorrow !"}));
     }
 
     void eventsOverTheYearEnd() {
