@@ -244,6 +244,14 @@ void DataSet::Append() {
 }
 
 void DataSet::Post() {
+    save(RowCheck::AsRead);
+}
+
+void DataSet::PostOverwriting() {
+    save(RowCheck::Overwrite);
+}
+
+void DataSet::save(RowCheck check) {
     requireActive();
     if (m_state == DataSetState::Insert) {
         Row row = m_impl->buffer;
@@ -253,7 +261,7 @@ void DataSet::Post() {
         m_impl->visible.push_back(int(m_impl->rows.size()) - 1);
         m_impl->current = int(m_impl->visible.size()) - 1;
     } else if (m_state == DataSetState::Edit) {
-        updateRow(m_impl->original, m_impl->buffer);
+        updateRow(m_impl->original, m_impl->buffer, check);
         m_impl->currentRow() = m_impl->buffer;
     } else {
         return;
@@ -289,6 +297,14 @@ void DataSet::settle() {
 }
 
 void DataSet::Delete() {
+    remove(RowCheck::AsRead);
+}
+
+void DataSet::DeleteOverwriting() {
+    remove(RowCheck::Overwrite);
+}
+
+void DataSet::remove(RowCheck check) {
     requireActive();
     if (m_state == DataSetState::Insert) {
         Cancel();
@@ -298,7 +314,7 @@ void DataSet::Delete() {
         fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
     requireModifiable();
     const int rowIndex = m_impl->visible[size_t(m_impl->current)];
-    deleteRow(m_impl->rows[size_t(rowIndex)]);
+    deleteRow(m_impl->rows[size_t(rowIndex)], check);
     m_impl->rows.erase(m_impl->rows.begin() + rowIndex);
     m_impl->visible.erase(m_impl->visible.begin() + m_impl->current);
     for (int& index : m_impl->visible) {
@@ -386,6 +402,18 @@ void DataSet::setFiltered(bool filtered) {
     applyFilter();
     First();
     emit dataEvent(DataChange::DataSetChanged, nullptr);
+}
+
+void DataSet::setRowCaption(const QString& noun, const QString& fieldName) {
+    m_rowNoun = noun;
+    m_rowCaptionField = fieldName;
+}
+
+QString DataSet::rowCaption() const {
+    const Field* field = m_rowCaptionField.isEmpty() ? nullptr : FindField(m_rowCaptionField);
+    if (!field || !m_active)
+        return {};
+    return field->AsWideString().simplified();
 }
 
 QVariant DataSet::Lookup(const QString& keyField, const QVariant& keyValue,
@@ -506,11 +534,11 @@ void DataSet::insertRow(Row&) {
     fail(QStringLiteral("Cannot modify a read-only dataset"));
 }
 
-void DataSet::updateRow(const Row&, const Row&) {
+void DataSet::updateRow(const Row&, Row&, RowCheck) {
     fail(QStringLiteral("Cannot modify a read-only dataset"));
 }
 
-void DataSet::deleteRow(const Row&) {
+void DataSet::deleteRow(const Row&, RowCheck) {
     fail(QStringLiteral("Cannot modify a read-only dataset"));
 }
 

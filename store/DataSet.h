@@ -21,12 +21,20 @@ class Connection;
 //
 // At most one row is pending (new or edited, not yet saved). To settle it is to save it if it
 // holds changes and to drop it otherwise; the data set settles before a move, Append, Refresh and
-// a filter change that takes effect. A refused save throws and leaves the row pending, unchanged.
+// a filter change that takes effect. A refused save throws and leaves the row pending, unchanged;
+// one refused because another program changed or deleted the row throws a ConflictError.
 class DataSet : public QObject {
     Q_OBJECT
 
 public:
     using Row = std::vector<QVariant>; // one value per field, stored fields then calculated ones
+
+    // How a save or a delete finds its row in the file.
+    enum class RowCheck {
+        AsRead,    // only as it was read: refused when another program changed or deleted it
+        Overwrite, // by its key alone, over another program's change; an edited row that another
+                   // program deleted is saved as a new row
+    };
     using CalcFieldsHandler = std::function<void(DataSet* dataSet)>;
 
     DataSet(const QString& componentName, Connection* connection, const QList<FieldDef>& fields,
@@ -60,9 +68,11 @@ public:
     void Edit();
     void Append();
     void Post(); // saves the pending row (whether or not it holds changes)
+    void PostOverwriting();
     void Cancel();
     void settle();
     void Delete();
+    void DeleteOverwriting(); // also when another program deleted the row already
     void Refresh();
     bool Modified() const { return m_modified; }
 
@@ -72,6 +82,11 @@ public:
     void setFiltered(bool filtered);
 
     void setOnCalcFields(CalcFieldsHandler handler) { m_onCalcFields = std::move(handler); }
+
+    // How messages name a row: a noun ("contact") and the field whose text tells rows apart.
+    void setRowCaption(const QString& noun, const QString& fieldName);
+    QString rowNoun() const { return m_rowNoun; }
+    QString rowCaption() const; // the current row's caption text, runs of blanks as one
 
     // The first visible row whose keyField equals keyValue, read at resultField; null if none.
     QVariant Lookup(const QString& keyField, const QVariant& keyValue,
@@ -102,13 +117,16 @@ protected:
     virtual std::vector<Row> readRows() = 0;
     // Saving to the file; the default refuses (a read-only data set).
     virtual void insertRow(Row& row);
-    virtual void updateRow(const Row& original, const Row& changed);
-    virtual void deleteRow(const Row& original);
+    // May give `changed` a new key (a row saved anew by RowCheck::Overwrite).
+    virtual void updateRow(const Row& original, Row& changed, RowCheck check);
+    virtual void deleteRow(const Row& original, RowCheck check);
 
     [[noreturn]] void fail(const QString& message) const;
     int storedFieldCount() const { return m_storedFieldCount; }
 
 private:
+    void save(RowCheck check);
+    void remove(RowCheck check);
     void requireActive() const;
     void requireModifiable() const;
     void setState(DataSetState state);
@@ -124,6 +142,8 @@ private:
     QList<Field*> m_fields;
     int m_storedFieldCount = 0;
     CalcFieldsHandler m_onCalcFields;
+    QString m_rowNoun;
+    QString m_rowCaptionField;
     QString m_filter;
     bool m_filtered = false;
     bool m_active = false;

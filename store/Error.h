@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 #include <stdexcept>
@@ -14,6 +15,26 @@ public:
     Error(const QString& componentName, const QString& message);
 
     QString message() const { return QString::fromUtf8(what()); }
+};
+
+class DataSet;
+
+// A save or delete refused because another program changed or deleted the row since it was read.
+// The row stays as it was (pending, or shown): the data set can overwrite the other program's
+// version (PostOverwriting, DeleteOverwriting) or read it again (Cancel, then Refresh).
+class ConflictError : public Error {
+public:
+    enum class Operation { Save, Delete };
+
+    ConflictError(DataSet* dataSet, const QString& componentName, const QString& message,
+                  Operation operation);
+
+    DataSet* dataSet() const; // nullptr once the data set is gone
+    Operation operation() const { return m_operation; }
+
+private:
+    QPointer<DataSet> m_dataSet;
+    Operation m_operation;
 };
 
 } // namespace store

@@ -39,6 +39,19 @@ bool isText(FieldType type) {
     return type == FieldType::Text || type == FieldType::Memo;
 }
 
+// A date column may hold what another program stored there, such as a text; only a number is a
+// date-time value, and anything else reads as "not set".
+bool isNumber(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString formatDateTime(double value, const QString& displayFormat) {
     const QDate date = datetime::calendarDate(value);
     if (!date.isValid())
@@ -103,7 +116,7 @@ double Field::AsDateTime() const {
     const QVariant& v = m_dataSet->currentValueRef(m_index);
     if (v.typeId() == QMetaType::Double)
         return *static_cast<const double*>(v.constData());
-    return v.toDouble();
+    return isNumber(v) ? v.toDouble() : 0;
 }
 
 QString Field::DisplayText() const {
@@ -115,7 +128,7 @@ QString Field::displayTextOf(const QVariant& value) const {
         return {};
     switch (m_def.type) {
     case FieldType::DateTime:
-        return formatDateTime(value.toDouble(), m_def.displayFormat);
+        return isNumber(value) ? formatDateTime(value.toDouble(), m_def.displayFormat) : QString();
     case FieldType::AutoInc:
     case FieldType::Integer:
     case FieldType::SmallInt:

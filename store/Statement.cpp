@@ -96,22 +96,26 @@ QVariant Statement::column(int column) const {
 }
 
 QVariant Statement::column(int column, FieldType type) const {
-    if (sqlite3_column_type(m_stmt, column) == SQLITE_NULL)
-        return {};
+    const int stored = sqlite3_column_type(m_stmt, column);
     switch (type) {
     case FieldType::AutoInc:
     case FieldType::Integer:
     case FieldType::SmallInt:
-        return QVariant(int(sqlite3_column_int64(m_stmt, column)));
+        if (stored == SQLITE_INTEGER) {
+            const qint64 value = sqlite3_column_int64(m_stmt, column);
+            if (value == qint64(int(value)))
+                return QVariant(int(value));
+        }
+        break;
     case FieldType::DateTime:
-        return QVariant(sqlite3_column_double(m_stmt, column));
+        if (stored == SQLITE_FLOAT || stored == SQLITE_INTEGER)
+            return QVariant(sqlite3_column_double(m_stmt, column));
+        break;
     case FieldType::Text:
     case FieldType::Memo:
         break;
     }
-    return QVariant(
-        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column)),
-                          sqlite3_column_bytes(m_stmt, column)));
+    return this->column(column);
 }
 
 void Statement::fail() const {

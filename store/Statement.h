@@ -25,7 +25,9 @@ public:
     int columnCount() const;
     QString columnName(int column) const;
     QVariant column(int column) const; // invalid QVariant for null
-    // The value converted for a field of that type: int, double or QString.
+    // The value as a field of that type holds it (int, double or QString) where it converts
+    // without loss; any other stored value (a text in a date column, a blob in a text column, an
+    // integer beyond 32 bits) comes back as stored, so that a save can still find its row by it.
     QVariant column(int column, FieldType type) const;
     sqlite3_stmt* handle() const { return m_stmt; }
 

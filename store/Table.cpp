@@ -1,9 +1,12 @@
 #include "Table.h"
 
 #include "Connection.h"
+#include "Error.h"
 #include "Statement.h"
 
 #include <QStringList>
+
+#include <numeric>
 
 namespace store {
 
@@ -24,6 +27,7 @@ Table::Table(const QString& componentName, Connection* connection, const QString
 // purpose: SQLite reads a double-quoted name that matches no column as a text literal, which
 // would hide a missing column.
 std::vector<DataSet::Row> Table::readRows() {
+    m_keyIsUnique = readKeyIsUnique();
     QStringList columns;
     std::vector<FieldType> types;
     for (int i = 0; i < storedFieldCount(); ++i) {
@@ -69,60 +73,132 @@ void Table::insertRow(Row& row) {
         row[size_t(key)] = int(connection()->lastInsertRowId());
 }
 
-void Table::updateRow(const Row& original, const Row& changed) {
+void Table::updateRow(const Row& original, Row& changed, RowCheck check) {
     QStringList assignments;
-    QStringList conditions;
-    QVariantList newValues;
-    QVariantList oldValues;
-    int key = -1;
+    QVariantList values;
+    std::vector<int> changedColumns;
     for (int i = 0; i < storedFieldCount(); ++i) {
-        const Field* field = Fields().at(i);
-        if (field->DataType() == FieldType::AutoInc) {
-            key = i;
+        if (i == keyColumn() || original[size_t(i)] == changed[size_t(i)])
             continue;
-        }
-        if (original[size_t(i)] == changed[size_t(i)])
-            continue;
-        assignments << field->FieldName() + QStringLiteral(" = ?");
-        conditions << field->FieldName() + QStringLiteral(" IS ?");
-        newValues << changed[size_t(i)];
-        oldValues << original[size_t(i)];
+        assignments << Fields().at(i)->FieldName() + QStringLiteral(" = ?");
+        values << changed[size_t(i)];
+        changedColumns.push_back(i);
     }
     if (assignments.isEmpty())
         return;
-    if (key < 0 || original[size_t(key)].isNull())
+    if (keyColumn() < 0 || original[size_t(keyColumn())].isNull())
         fail(QStringLiteral("The row has no key; it was not saved"));
-    conditions.prepend(Fields().at(key)->FieldName() + QStringLiteral(" = ?"));
-    oldValues.prepend(original[size_t(key)]);
-    const int affected =
-        connection()->execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                                  .arg(m_tableName, assignments.join(QStringLiteral(", ")),
-                                       conditions.join(QStringLiteral(" AND "))),
-                              newValues + oldValues, objectName());
-    if (affected == 0)
-        fail(kConflict.arg(QStringLiteral("saved")));
+    std::vector<int> checked = identity(check);
+    if (check == RowCheck::AsRead && m_keyIsUnique)
+        checked.insert(checked.end(), changedColumns.begin(), changedColumns.end());
+    const int affected = connection()->execute(
+        QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+            .arg(m_tableName, assignments.join(QStringLiteral(", ")), conditions(checked)),
+        values + valuesOf(original, checked), objectName());
+    if (affected > 0)
+        return;
+    if (check == RowCheck::AsRead)
+        throw ConflictError(this, objectName(), kConflict.arg(QStringLiteral("saved")),
+                            ConflictError::Operation::Save);
+    insertRow(changed);
 }
 
-void Table::deleteRow(const Row& original) {
-    QStringList conditions;
-    QVariantList values;
-    bool hasKey = false;
-    for (int i = 0; i < storedFieldCount(); ++i) {
-        const Field* field = Fields().at(i);
-        const bool isKey = field->DataType() == FieldType::AutoInc;
-        hasKey = hasKey || (isKey && !original[size_t(i)].isNull());
-        conditions << field->FieldName() +
-                          (isKey ? QStringLiteral(" = ?") : QStringLiteral(" IS ?"));
-        values << original[size_t(i)];
-    }
-    if (!hasKey)
+// A delete compares the whole row as it was read, so that nothing another program changed
+// meanwhile goes unseen.
+void Table::deleteRow(const Row& original, RowCheck check) {
+    if (keyColumn() < 0 || original[size_t(keyColumn())].isNull())
         fail(QStringLiteral("The row has no key; it was not deleted"));
-    const int affected =
-        connection()->execute(QStringLiteral("DELETE FROM %1 WHERE %2")
-                                  .arg(m_tableName, conditions.join(QStringLiteral(" AND "))),
-                              values, objectName());
-    if (affected == 0)
-        fail(kConflict.arg(QStringLiteral("deleted")));
+    const std::vector<int> checked = check == RowCheck::AsRead ? allColumns() : identity(check);
+    const int affected = connection()->execute(
+        QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_tableName, conditions(checked)),
+        valuesOf(original, checked), objectName());
+    if (affected == 0 && check == RowCheck::AsRead)
+        throw ConflictError(this, objectName(), kConflict.arg(QStringLiteral("deleted")),
+                            ConflictError::Operation::Delete);
+}
+
+// The columns that find the row as it was read: its key alone where the key names one row,
+// otherwise every column. Overwriting goes by the key alone, which needs it to be unique.
+std::vector<int> Table::identity(RowCheck check) const {
+    if (m_keyIsUnique)
+        return {keyColumn()};
+    if (check == RowCheck::Overwrite)
+        fail(QStringLiteral("The key %1 does not name one row of %2; the row cannot be written "
+                            "over another program's version")
+                 .arg(Fields().at(keyColumn())->FieldName(), m_tableName));
+    return allColumns();
+}
+
+std::vector<int> Table::allColumns() const {
+    std::vector<int> all(static_cast<size_t>(storedFieldCount()));
+    std::iota(all.begin(), all.end(), 0);
+    return all;
+}
+
+// Null-safe, and in the type each value was stored in, so that a text in a date column or a blob
+// in a text column still matches itself.
+QString Table::conditions(const std::vector<int>& columns) const {
+    QStringList parts;
+    for (int column : columns)
+        parts << Fields().at(column)->FieldName() + QStringLiteral(" IS ?");
+    return parts.join(QStringLiteral(" AND "));
+}
+
+QVariantList Table::valuesOf(const Row& row, const std::vector<int>& columns) {
+    QVariantList values;
+    for (int column : columns)
+        values << row[size_t(column)];
+    return values;
+}
+
+int Table::keyColumn() const {
+    for (int i = 0; i < storedFieldCount(); ++i) {
+        if (Fields().at(i)->DataType() == FieldType::AutoInc)
+            return i;
+    }
+    return -1;
+}
+
+// Whether the key column alone names one row: the table's only primary-key column, or the only
+// column of a unique index. A file made by another program may declare it either way, or not.
+bool Table::readKeyIsUnique() const {
+    if (keyColumn() < 0)
+        return false;
+    const QString key = Fields().at(keyColumn())->FieldName();
+    const auto sameName = [&key](const QVariant& name) {
+        return name.toString().compare(key, Qt::CaseInsensitive) == 0;
+    };
+    Statement table(connection()->handle(),
+                    QStringLiteral("PRAGMA table_info(%1)").arg(m_tableName), objectName());
+    int primaryColumns = 0;
+    bool keyIsPrimary = false;
+    while (table.step()) {
+        if (table.column(5).toInt() == 0)
+            continue;
+        ++primaryColumns;
+        keyIsPrimary = keyIsPrimary || sameName(table.column(1));
+    }
+    if (keyIsPrimary && primaryColumns == 1)
+        return true;
+    QStringList uniqueIndexes;
+    Statement indexes(connection()->handle(),
+                      QStringLiteral("PRAGMA index_list(%1)").arg(m_tableName), objectName());
+    while (indexes.step()) {
+        if (indexes.column(2).toInt() == 1)
+            uniqueIndexes << indexes.column(1).toString();
+    }
+    for (QString index : uniqueIndexes) {
+        Statement columns(connection()->handle(),
+                          QStringLiteral("PRAGMA index_info(\"%1\")")
+                              .arg(index.replace('"', QStringLiteral("\"\""))),
+                          objectName());
+        QVariantList names;
+        while (columns.step())
+            names << columns.column(2);
+        if (names.size() == 1 && sameName(names.first()))
+            return true;
+    }
+    return false;
 }
 
 } // namespace store

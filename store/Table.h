@@ -5,8 +5,9 @@
 namespace store {
 
 // A whole database table. Saving writes that one row at once, with optimistic locking: the
-// UPDATE and DELETE name the key and the original values of the columns concerned (null-safe);
-// when no row is affected another process changed or deleted it, and the save is refused.
+// UPDATE names the key and the original values of the columns it changes, the DELETE every
+// original value (null-safe, as stored); when no row is affected another process changed or
+// deleted it, and the save is refused with a ConflictError.
 class Table : public DataSet {
     Q_OBJECT
 
@@ -17,11 +18,19 @@ public:
 protected:
     std::vector<Row> readRows() override;
     void insertRow(Row& row) override;
-    void updateRow(const Row& original, const Row& changed) override;
-    void deleteRow(const Row& original) override;
+    void updateRow(const Row& original, Row& changed, RowCheck check) override;
+    void deleteRow(const Row& original, RowCheck check) override;
 
 private:
+    std::vector<int> identity(RowCheck check) const;
+    std::vector<int> allColumns() const;
+    QString conditions(const std::vector<int>& columns) const;
+    static QVariantList valuesOf(const Row& row, const std::vector<int>& columns);
+    int keyColumn() const;
+    bool readKeyIsUnique() const;
+
     QString m_tableName;
+    bool m_keyIsUnique = false;
 };
 
 } // namespace store

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <sqlite3.h>
@@ -55,6 +56,18 @@ class TestConnection : public QObject {
 
 private:
     std::unique_ptr<TestDatabase> m_db;
+
+    // The stored type of each column of the one contact, in the schema's order.
+    QString typeOfEach() const {
+        QStringList types;
+        for (const FieldDef& column : schema::contactColumns())
+            types << QStringLiteral("typeof(%1)").arg(column.name);
+        Statement row(
+            m_db->connection().handle(),
+            QStringLiteral("SELECT %1 FROM danni").arg(types.join(QStringLiteral(" || ' ' || "))),
+            "types");
+        return row.step() ? row.column(0).toString() : QString();
+    }
 
 private slots:
     void init() { m_db = std::make_unique<TestDatabase>(); }
@@ -284,6 +297,149 @@ private slots:
         QVERIFY(errorOf([&] { second->Post(); }).contains(QLatin1String("it was not saved")));
         QCOMPARE(second->State(), DataSetState::Edit);
         QCOMPARE(m_db->count("danni"), 1);
+    }
+
+    // Values another program stored in a type other than the column's: the row is found by them
+    // as stored, so it saves and deletes like any other.
+    void storedTypesSaveAndDelete_data() {
+        QTest::addColumn<QString>("store");  // puts the odd value into contact 1
+        QTest::addColumn<QString>("column"); // the column the save changes
+        QTest::addColumn<QVariant>("typed");
+        QTest::newRow("text in rd") << "UPDATE danni SET rd = '31.02.2024'"
+                                    << "rd" << QVariant(45650.0);
+        QTest::newRow("text in rd, another column saved") << "UPDATE danni SET rd = '31.02.2024'"
+                                                          << "tel" << QVariant("0888");
+        QTest::newRow("blob in ime") << "UPDATE danni SET ime = x'416e61'"
+                                     << "ime" << QVariant("Anna");
+        QTest::newRow("id above 2^32") << "UPDATE danni SET id = 5000000000"
+                                       << "ime" << QVariant("Anna");
+        QTest::newRow("text id, no primary key")
+            << "ALTER TABLE danni RENAME TO old; CREATE TABLE danni AS SELECT * FROM old; "
+               "DROP TABLE old; UPDATE danni SET id = 'A-1'"
+            << "ime" << QVariant("Anna");
+    }
+
+    void storedTypesSaveAndDelete() {
+        QFETCH(QString, store);
+        QFETCH(QString, column);
+        QFETCH(QVariant, typed);
+        m_db->addContact({{"ime", "Ana"}, {"rd", 45000.0}});
+        for (const QString& sql : store.split(QStringLiteral("; ")))
+            m_db->execute(sql);
+        auto connection = openConnection();
+        auto table = contactsOf(connection.get());
+        const QString before = typeOfEach();
+        table->FieldByName(column)->setValue(typed);
+        table->Post();
+        auto readerConnection = openConnection(QStringLiteral("reader"));
+        auto reader = contactsOf(readerConnection.get());
+        QCOMPARE(reader->FieldByName(column)->value(), typed);
+        QCOMPARE(reader->FieldByName("ime")->value(), column == "ime" ? typed : QVariant("Ana"));
+        // What the save did not change stays as it was stored.
+        QStringList expected = before.split(QLatin1Char(' '));
+        const auto columns = schema::contactColumns();
+        const int changed =
+            int(std::find_if(columns.cbegin(), columns.cend(),
+                             [&](const FieldDef& def) { return def.name == column; }) -
+                columns.cbegin());
+        expected[changed] = QStringLiteral("*");
+        QStringList after = typeOfEach().split(QLatin1Char(' '));
+        after[changed] = QStringLiteral("*");
+        QCOMPARE(after, expected);
+
+        table->Delete();
+        QCOMPARE(m_db->count("danni"), 0);
+    }
+
+    void dateThatIsNoNumberIsNotSet() {
+        m_db->addContact({{"ime", "Ana"}});
+        m_db->execute(QStringLiteral("UPDATE danni SET rd = '31.02.2024'"));
+        auto connection = openConnection();
+        auto table = contactsOf(connection.get());
+        QCOMPARE(table->FieldByName("rd")->AsDateTime(), 0.0);
+        QCOMPARE(table->FieldByName("rd")->DisplayText(), QString());
+        QCOMPARE(table->FieldByName("rd")->AsString(), QString());
+        table->FieldByName("ime")->setAsString(QStringLiteral("Anna"));
+        table->Post();
+        QCOMPARE(m_db->value("danni", "rd", 1), QVariant("31.02.2024"));
+    }
+
+    // The answers to a save or a delete refused because another program changed (tel) or
+    // deleted contact 1 meanwhile (first name Ani, phone 222), each checked in the file through
+    // another connection.
+    void conflictAnswers_data() {
+        QTest::addColumn<bool>("otherDeletes");
+        QTest::addColumn<bool>("deleting"); // or saving a new first name
+        QTest::addColumn<bool>("keepMine"); // or take the other program's version
+        QTest::addColumn<int>("contacts");  // in the file afterwards
+        QTest::addColumn<QString>("names"); // the first names in the file, by id
+        QTest::addColumn<QString>("shown"); // the table's rows afterwards
+        // The table sees the other program's phone only when it reads again.
+        QTest::newRow("changed, save, keep") << false << false << true << 2 << "Anna Boris"
+                                             << "Anna/111 Boris/";
+        QTest::newRow("changed, save, take") << false << false << false << 2 << "Ani Boris"
+                                             << "Ani/222 Boris/";
+        QTest::newRow("deleted, save, keep") << true << false << true << 2 << "Boris Anna"
+                                             << "Anna/111 Boris/";
+        QTest::newRow("deleted, save, take") << true << false << false << 1 << "Boris"
+                                             << "Boris/";
+        QTest::newRow("changed, delete, keep") << false << true << true << 1 << "Boris"
+                                               << "Boris/";
+        QTest::newRow("changed, delete, take") << false << true << false << 2 << "Ani Boris"
+                                               << "Ani/222 Boris/";
+        QTest::newRow("deleted, delete, keep") << true << true << true << 1 << "Boris"
+                                               << "Boris/";
+        QTest::newRow("deleted, delete, take") << true << true << false << 1 << "Boris"
+                                               << "Boris/";
+    }
+
+    void conflictAnswers() {
+        QFETCH(bool, otherDeletes);
+        QFETCH(bool, deleting);
+        QFETCH(bool, keepMine);
+        QFETCH(int, contacts);
+        QFETCH(QString, names);
+        QFETCH(QString, shown);
+        m_db->addContact({{"ime", "Ana"}, {"tel", "111"}});
+        m_db->addContact({{"ime", "Boris"}});
+        auto connection = openConnection();
+        auto table = contactsOf(connection.get());
+        table->setRowCaption(QStringLiteral("contact"), QStringLiteral("ime"));
+        m_db->execute(otherDeletes ? QStringLiteral("DELETE FROM danni WHERE id = 1")
+                                   : QStringLiteral("UPDATE danni SET ime = 'Ani', tel = '222' "
+                                                    "WHERE id = 1"));
+        if (!deleting)
+            table->FieldByName("ime")->setAsString(QStringLiteral("Anna"));
+        try {
+            deleting ? table->Delete() : table->Post();
+            QFAIL("the conflict went unseen");
+        } catch (const ConflictError& conflict) {
+            QCOMPARE(conflict.dataSet(), table.get());
+            QCOMPARE(conflict.operation(),
+                     deleting ? ConflictError::Operation::Delete : ConflictError::Operation::Save);
+        }
+        QCOMPARE(table->rowCaption(), deleting ? QStringLiteral("Ana") : QStringLiteral("Anna"));
+
+        if (keepMine) {
+            deleting ? table->DeleteOverwriting() : table->PostOverwriting();
+        } else {
+            table->Cancel();
+            table->Refresh();
+        }
+        QCOMPARE(table->State(), DataSetState::Browse);
+        QCOMPARE(m_db->count("danni"), contacts);
+        QStringList inFile;
+        Statement byId(m_db->connection().handle(),
+                       QStringLiteral("SELECT ime FROM danni ORDER BY id"), "check");
+        while (byId.step())
+            inFile << byId.column(0).toString();
+        QCOMPARE(inFile.join(QLatin1Char(' ')), names);
+        QStringList rows;
+        for (table->First(); !table->Eof(); table->Next())
+            rows << table->FieldByName("ime")->AsString() + QLatin1Char('/') +
+                        table->FieldByName("tel")->AsString();
+        rows.sort();
+        QCOMPARE(rows.join(QLatin1Char(' ')), shown);
     }
 
     void readerDoesNotBlockTheWriter() {
