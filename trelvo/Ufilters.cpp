@@ -176,6 +176,7 @@ void TfmFilters::setupGrid(QWidget* mainWindow) {
     cxGrid1DBTableView1rd =
         view->addColumn(QStringLiteral("cxGrid1DBTableView1rd"), QStringLiteral("rd"),
                         QStringLiteral("Birth Day"), dateColumnWidth(view));
+    cxGrid1DBTableView1rd->setDateOnly(true);
     cxGrid1DBTableView1other =
         view->addColumn(QStringLiteral("cxGrid1DBTableView1other"), QStringLiteral("other"),
                         QStringLiteral("Other"), 107);

@@ -52,6 +52,11 @@ void DBGridColumn::setIncrementalSearch(bool enabled) {
     emit changed(this);
 }
 
+void DBGridColumn::setDateOnly(bool enabled) {
+    m_dateOnly = enabled;
+    emit changed(this);
+}
+
 void DBGridColumn::setFooterCount(bool enabled) {
     m_footerCount = enabled;
     emit changed(this);

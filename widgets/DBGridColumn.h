@@ -49,6 +49,11 @@ public:
     bool incrementalSearch() const { return m_incrementalSearch; }
     void setIncrementalSearch(bool enabled);
 
+    // A date-time column that shows the calendar date alone, in the program's short date format;
+    // a date that is not set (null or 0) shows as an empty cell.
+    bool dateOnly() const { return m_dateOnly; }
+    void setDateOnly(bool enabled);
+
     // The footer under this column shows the count of its non-null values.
     bool footerCount() const { return m_footerCount; }
     void setFooterCount(bool enabled);
@@ -71,6 +76,7 @@ private:
     QString m_lookupListField;
     bool m_incrementalSearch = false;
     bool m_footerCount = false;
+    bool m_dateOnly = false;
     QPointer<QAbstractItemDelegate> m_delegate;
 };
 

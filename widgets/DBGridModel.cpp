@@ -5,9 +5,24 @@
 
 #include "DataSet.h"
 #include "DataSource.h"
+#include "DateTime.h"
 #include "Field.h"
+#include "FormatSettings.h"
+
+#include <QLocale>
 
 namespace widgets {
+namespace {
+
+// The calendar date of a date-time value; null and 0 mean "not set".
+QString dateText(const QVariant& value) {
+    const double days = value.toDouble();
+    const QDate date = days == 0 ? QDate() : store::datetime::calendarDate(days);
+    return date.isValid() ? QLocale().toString(date, store::FormatSettings::shortDateFormat())
+                          : QString();
+}
+
+} // namespace
 
 DBGridModel::DBGridModel(QObject* parent)
     : QAbstractTableModel(parent) {
@@ -203,6 +218,8 @@ QString DBGridModel::textAt(int row, int column) const {
         return {};
     if (this->column(column)->isLookup())
         return lookupText(column, dataSet()->valueAt(row, field->index()));
+    if (this->column(column)->dateOnly())
+        return dateText(dataSet()->valueAt(row, field->index()));
     return dataSet()->displayTextAt(row, field->index());
 }
 

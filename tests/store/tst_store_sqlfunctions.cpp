@@ -84,7 +84,9 @@ private slots:
         QTest::addColumn<QVariant>("day");
         QTest::addColumn<QVariant>("month");
         QTest::newRow("leap day with a time") << QVariant(45351.5) << QVariant(29) << QVariant(2);
-        QTest::newRow("day zero") << QVariant(0.0) << QVariant(30) << QVariant(12);
+        QTest::newRow("0 is not set") << QVariant(0.0) << QVariant() << QVariant();
+        QTest::newRow("integer 0 is not set") << QVariant(0) << QVariant() << QVariant();
+        QTest::newRow("day zero with a time") << QVariant(0.25) << QVariant(30) << QVariant(12);
         QTest::newRow("before day zero") << QVariant(-1.25) << QVariant(29) << QVariant(12);
         QTest::newRow("an integer") << QVariant(45000) << QVariant(15) << QVariant(3);
         QTest::newRow("null") << QVariant() << QVariant() << QVariant();

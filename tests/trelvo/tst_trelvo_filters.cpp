@@ -102,6 +102,8 @@ private slots:
     void monthTextThatIsNotAMonthListsNoOne_data();
     void monthTextThatIsNotAMonthListsNoOne();
     void theLastChangeDecides();
+    void birthDateShowsAsADateAlone_data();
+    void birthDateShowsAsADateAlone();
     void searchFindsAPartOfAnyOfTheEightFields_data();
     void searchFindsAPartOfAnyOfTheEightFields();
     void emptySearchListsContactsWithAnySearchedField();
@@ -394,6 +396,50 @@ void TestFilters::monthTextThatIsNotAMonthListsNoOne() {
     QVERIFY(m_filters->qry->Active());
     QCOMPARE(listedIds(), ids);
     QCOMPARE(view()->footerText(0), QString::number(ids.size()));
+}
+
+void TestFilters::birthDateShowsAsADateAlone_data() {
+    QTest::addColumn<QVariant>("rd");
+    QTest::addColumn<QString>("dateFormat");
+    QTest::addColumn<QString>("dayText");
+    QTest::addColumn<QString>("birthDay");
+    QTest::addColumn<Ids>("months");
+    QTest::newRow("not set: exactly 0") << QVariant(0.0) << "dd.MM.yyyy"
+                                        << ""
+                                        << "" << Ids{};
+    // Before day zero the time of day counts away from it: 25 December 1850, 06:00.
+    QTest::newRow("with a time of day") << QVariant(day(1850, 12, 25) - 0.25) << "dd.MM.yyyy"
+                                        << "25"
+                                        << "25.12.1850" << Ids{12};
+    QTest::newRow("30 Dec 1899 with a time of day is set") << QVariant(0.75) << "dd.MM.yyyy"
+                                                           << "30"
+                                                           << "30.12.1899" << Ids{12};
+    QTest::newRow("in the program's date format") << QVariant(day(1990, 3, 7) + 0.5) << "yyyy-MM-dd"
+                                                  << "7"
+                                                  << "1990-03-07" << Ids{3};
+}
+
+void TestFilters::birthDateShowsAsADateAlone() {
+    QFETCH(QVariant, rd);
+    QFETCH(QString, dateFormat);
+    QFETCH(QString, dayText);
+    QFETCH(QString, birthDay);
+    QFETCH(Ids, months);
+    store::FormatSettings::setShortDateFormat(dateFormat);
+    const int id = int(m_database->addContact({{"ime", "Zed"}, {"rd", rd}}));
+    search("Zed");
+    const QString shown = cell(0, "cxGrid1DBTableView1rd");
+    store::FormatSettings::setShortDateFormat("dd.MM.yyyy");
+    QCOMPARE(listedIds(), Ids{id});
+    QCOMPARE(cell(0, "cxGrid1DBTableView1Column1"), dayText);
+    QCOMPARE(shown, birthDay);
+    Ids listedUnder;
+    for (int month = 1; month <= 12; ++month) {
+        pickMonth(month);
+        if (listedIds().contains(id))
+            listedUnder << month;
+    }
+    QCOMPARE(listedUnder, months);
 }
 
 void TestFilters::theLastChangeDecides() {
