@@ -7,6 +7,7 @@
 #include "Statement.h"
 
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -76,6 +77,8 @@ private slots:
     void createMakesEmptyTablesInWalMode();
     void createMakesPrivateFiles_data();
     void createMakesPrivateFiles();
+    void createInterruptedLeavesNoPartFile_data();
+    void createInterruptedLeavesNoPartFile();
     void createRefusesExistingFile_data();
     void createRefusesExistingFile();
     void sampleContactsHaveVariety();
@@ -382,6 +385,97 @@ void tst_tools_contactdb::createMakesPrivateFiles() {
     connection.execute(QStringLiteral("INSERT INTO danni (ime) VALUES ('Ana')"));
     QCOMPARE(modeOf(databasePath() + "-wal"), 0600);
     QCOMPARE(modeOf(databasePath() + "-shm"), 0600);
+}
+
+namespace {
+
+enum class Moment { Start, FileBegun, RowsWritten, FileInPlace };
+
+qint64 largestFileSize(const QDir& folder) {
+    qint64 largest = -1;
+    for (const QFileInfo& file : folder.entryInfoList(QDir::Files)) {
+        largest = qMax(largest, file.size());
+    }
+    return largest;
+}
+
+bool reached(Moment moment, const QDir& folder) {
+    switch (moment) {
+    case Moment::Start:
+        return true;
+    case Moment::FileBegun:
+        return largestFileSize(folder) >= 0;
+    case Moment::RowsWritten:
+        return largestFileSize(folder) > 4 * 1024 * 1024;
+    case Moment::FileInPlace:
+        return folder.exists(QStringLiteral("4rd.mdb"));
+    }
+    return false;
+}
+
+} // namespace
+
+void tst_tools_contactdb::createInterruptedLeavesNoPartFile_data() {
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<Moment>("moment");
+    const QList<QPair<const char*, int>> interruptions = {
+        {"kill -9", SIGKILL}, {"Ctrl+C", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+    const QList<QPair<const char*, Moment>> moments = {{"at start", Moment::Start},
+                                                       {"file begun", Moment::FileBegun},
+                                                       {"rows written", Moment::RowsWritten},
+                                                       {"file in place", Moment::FileInPlace}};
+    for (const auto& [signalName, signalNumber] : interruptions) {
+        for (const auto& [momentName, moment] : moments) {
+            QTest::addRow("%s, %s", signalName, momentName) << signalNumber << moment;
+        }
+    }
+}
+
+// Wherever the signal lands, 4rd.mdb is missing or whole, a caught signal leaves nothing else
+// behind, and the next create is not blocked.
+void tst_tools_contactdb::createInterruptedLeavesNoPartFile() {
+    QFETCH(int, signalNumber);
+    QFETCH(Moment, moment);
+    constexpr int kContacts = 200000;
+    const QDir folder(m_dir->path());
+    QProcess process;
+    process.setProcessEnvironment(childEnvironment(QString::fromLatin1(kPassword)));
+    process.setWorkingDirectory(m_dir->path());
+    process.start(
+        QStringLiteral(CONTACTDB_PATH),
+        {QStringLiteral("create"), QStringLiteral("--sample"), QString::number(kContacts)});
+    QVERIFY(process.waitForStarted());
+    QDeadlineTimer deadline(kProcessTimeoutMs);
+    while (!reached(moment, folder) && process.state() == QProcess::Running &&
+           !deadline.hasExpired()) {
+        process.waitForFinished(1);
+    }
+    // A finished process has the id 0, and kill(0, ...) would signal this test's whole group.
+    const pid_t child = pid_t(process.processId());
+    if (child > 0) {
+        kill(child, signalNumber);
+    }
+    process.waitForFinished(kProcessTimeoutMs);
+    QCOMPARE(process.state(), QProcess::NotRunning);
+
+    if (QFile::exists(databasePath())) {
+        try {
+            QCOMPARE(rows(QStringLiteral("danni")).size(), kContacts);
+        } catch (const store::Error& error) {
+            QFAIL(error.what());
+        }
+    }
+    if (signalNumber != SIGKILL) {
+        QStringList left = folder.entryList(QDir::Files);
+        left.removeAll(QStringLiteral("4rd.mdb"));
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
+    }
+    if (!QFile::exists(databasePath())) {
+        const Run next =
+            contactdb({QStringLiteral("create"), QStringLiteral("--sample"), QStringLiteral("3")});
+        QVERIFY2(next.exitCode == 0, qPrintable(next.err));
+        QCOMPARE(rows(QStringLiteral("danni")).size(), 3);
+    }
 }
 
 void tst_tools_contactdb::createRefusesExistingFile_data() {

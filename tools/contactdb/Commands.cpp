@@ -3,6 +3,7 @@
 #include "Console.h"
 #include "ExitCode.h"
 #include "PasswordInput.h"
+#include "PendingFile.h"
 #include "SampleData.h"
 
 #include "Connection.h"
@@ -35,9 +36,14 @@ void openDatabase(store::Connection& connection, const QString& password) {
     connection.Open(databaseFile(), password);
 }
 
-void removeDatabaseFiles() {
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-        QFile::remove(databaseFile() + QLatin1String(suffix));
+// Moves every row from the -wal into the file, so that the file is whole on its own.
+void checkpoint(store::Connection& connection) {
+    store::Statement statement(connection.handle(),
+                               QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"),
+                               connection.objectName());
+    if (!statement.step() || statement.column(0).toInt() != 0) {
+        throw std::runtime_error("the new file's rows could not be moved out of its -wal file; "
+                                 "no file was made");
     }
 }
 
@@ -105,18 +111,14 @@ int createCommand(int sampleCount) {
         throw std::runtime_error("the DatabasePassword setting is empty; an empty password would "
                                  "leave the file unencrypted, so no file was made");
     }
-    store::schema::createDatabase(databaseFile(), password);
-
-    SampleCounts counts;
-    try {
-        store::Connection connection(databaseFile());
-        openDatabase(connection, password);
-        counts = fillSample(connection, sampleCount, QDate::currentDate());
-    } catch (...) {
-        // A file we have just made and could not fill is of no use to anyone.
-        removeDatabaseFiles();
-        throw;
-    }
+    PendingFile pending(databasePath());
+    store::schema::createDatabase(pending.path(), password);
+    store::Connection connection(databaseFile());
+    connection.Open(pending.path(), password);
+    const SampleCounts counts = fillSample(connection, sampleCount, QDate::currentDate());
+    checkpoint(connection);
+    connection.Close();
+    pending.commit();
     printOut(QStringLiteral("created %1 with %2 contacts and %3 loans\n")
                  .arg(databasePath())
                  .arg(counts.contacts)
