@@ -42,6 +42,8 @@ TForm1::TForm1(const store::Clock& clock, QWidget* parent)
     DataSource1->setDataSet(tbldanni);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kCloseDelayMs);
+    // A coarse timer may fire up to 5% early: the window is to stay the full two seconds.
+    Timer1->setTimerType(Qt::PreciseTimer);
     widgets::connectHandler(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
 
     setupUi(this);
