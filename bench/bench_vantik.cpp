@@ -1,8 +1,10 @@
-// Figures for Vantik over 100,000 contacts with nothing due: the run from the start to the end
-// of the scan (the close delay left out), split into its parts, beside the reminder tool remind
-// reading the same 100,000 birthdays in one run. Prints; asserts nothing.
+// Figures for Vantik over 1,000 and 100,000 contacts with nothing due: the program from its
+// exec to the end of the scan (the close delay left out) and its peak memory, beside its floor,
+// a bare Qt Widgets window plus the sqlcipher shell counting the contacts, and the reminder tool
+// remind reading the same birthdays for scale; then the window in this process, by parts.
+// Prints; asserts nothing.
 //
-//   bench_vantik [contacts] [path of the vantik program]
+//   bench_vantik [contacts ...]      (default 1000 100000)
 #include "MessageBoxes.h"
 #include "Connection.h"
 #include "DataSet.h"
@@ -15,7 +17,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -24,11 +25,17 @@
 #include <cstdio>
 #include <vector>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr char kPassword[] = "bench-password";
 constexpr int kCloseDelayMs = 2000;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
+constexpr char kTimeProgram[] = "/usr/bin/time";
 
 struct Contact {
     QString first;
@@ -86,21 +93,72 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-double runProcess(const QString& program, const QStringList& arguments, const QString& folder,
-                  int* exitCode) {
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+struct ChildRun {
+    double ms = 0;
+    double peakMb = 0;
+    int exitCode = -1;
+};
+
+// Runs a program in the current folder with its output dropped, from the spawn to its end,
+// through /usr/bin/time for its peak resident memory. A child of this process would report this
+// process's own peak as its start, so only the small time program stands between.
+ChildRun runChild(const QStringList& command) {
+    const QString peakFile = QStringLiteral("peak-memory.txt");
+    QStringList line = {QLatin1String(kTimeProgram), QStringLiteral("-f"), QStringLiteral("%M"),
+                        QStringLiteral("-o"), peakFile};
+    line += command;
+    std::vector<QByteArray> bytes;
+    for (const QString& part : line)
+        bytes.push_back(part.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& part : bytes)
+        argv.push_back(part.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    ChildRun run;
     QElapsedTimer timer;
     timer.start();
-    process.start(program, arguments);
-    if (!process.waitForStarted()) {
-        std::printf("%s could not be started\n", qPrintable(program));
-        return 0;
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid)
+        return run;
+    run.ms = double(timer.nsecsElapsed()) / 1e6;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    QFile peak(peakFile);
+    if (peak.open(QIODevice::ReadOnly)) {
+        // The last line: time writes a note about a failed command before it.
+        const QList<QByteArray> lines = peak.readAll().trimmed().split('\n');
+        run.peakMb = lines.last().toDouble() / 1024.0;
     }
-    process.waitForFinished(-1);
-    *exitCode = process.exitCode();
-    return double(timer.nsecsElapsed()) / 1e6;
+    return run;
+}
+
+// The median time and the largest peak memory of several runs; no figure when a run failed.
+struct Measure {
+    double ms = 0;
+    double peakMb = 0;
+    bool ok = false;
+};
+
+Measure measureChild(const QStringList& command, double lessMs = 0) {
+    std::vector<double> times;
+    Measure measure;
+    for (int run = 0; run < kRuns; ++run) {
+        const ChildRun child = runChild(command);
+        if (child.exitCode != 0) {
+            std::printf("%s ended with %d\n", qPrintable(command.first()), child.exitCode);
+            return measure;
+        }
+        times.push_back(child.ms - lessMs);
+        measure.peakMb = std::max(measure.peakMb, child.peakMb);
+    }
+    measure.ms = median(times);
+    measure.ok = true;
+    return measure;
 }
 
 double keyDerivationMs(const QString& fileName) {
@@ -163,6 +221,67 @@ Phases runWindow() {
             scanned};
 }
 
+void printFigure(const char* label, double ms) {
+    std::printf("  %-44s %8.1f ms\n", label, ms);
+}
+
+void printAgainstFloor(const char* label, double ms, double floorMs) {
+    std::printf("  %-44s %8.1f ms   floor %7.1f ms   ratio %5.2f\n", label, ms, floorMs,
+                ms / floorMs);
+}
+
+// One size: the floor and Vantik as programs, then Vantik's window in this process, by parts.
+void benchContacts(int count, const QString& folderPath) {
+    const QString folder = QDir(folderPath).filePath(QString::number(count));
+    QDir().mkpath(folder);
+    QDir::setCurrent(folder);
+    const std::vector<Contact> contacts = makeContacts(count);
+    writeDatabase(QLatin1String(store::schema::kDatabaseFileName), contacts);
+    writeReminders(QStringLiteral("birthdays.rem"), contacts);
+    std::printf("\n%d contacts, nothing due; median of %d runs\n", count, kRuns);
+
+    const Measure window = measureChild({QStringLiteral(FLOOR_WINDOW_PATH)});
+    const Measure shell = measureChild(
+        {QStringLiteral("sqlcipher"), QLatin1String(store::schema::kDatabaseFileName),
+         QStringLiteral("PRAGMA key='%1'; SELECT count(*) FROM danni;").arg(kPassword)});
+    const Measure program = measureChild({QStringLiteral(VANTIK_PATH)}, kCloseDelayMs);
+    const Measure remind = measureChild({QStringLiteral("remind"), QStringLiteral("-q"),
+                                         QStringLiteral("-h"), QStringLiteral("birthdays.rem")});
+    const double floorMs = window.ms + shell.ms;
+    if (window.ok)
+        printFigure("floor: Qt Widgets window shown, then quit", window.ms);
+    if (shell.ok)
+        printFigure("floor: sqlcipher shell, key and count(*)", shell.ms);
+    if (window.ok && shell.ok)
+        printFigure("Vantik's floor, their sum", floorMs);
+    if (program.ok && window.ok && shell.ok)
+        printAgainstFloor("vantik, exec to end of scan (run less 2 s)", program.ms, floorMs);
+    if (remind.ok)
+        printFigure("remind -q -h over the same birthdays, for scale", remind.ms);
+    if (program.ok)
+        std::printf("  %-44s %8.1f MB   (floor window %.1f MB, shell %.1f MB)\n",
+                    "peak memory of vantik", program.peakMb, window.peakMb, shell.peakMb);
+
+    std::vector<double> keys;
+    std::vector<Phases> phases;
+    for (int run = 0; run < kRuns; ++run) {
+        keys.push_back(keyDerivationMs(QLatin1String(store::schema::kDatabaseFileName)));
+        phases.push_back(runWindow());
+    }
+    const auto medianOf = [&](double Phases::*part) {
+        std::vector<double> values;
+        for (const Phases& p : phases)
+            values.push_back(p.*part);
+        return median(values);
+    };
+    printFigure("in this process, window to end of scan", medianOf(&Phases::total));
+    printFigure("  creating Form1 (design, pictures, open)", medianOf(&Phases::window));
+    printFigure("  opening the file alone (key, schema)", median(keys));
+    printFigure("  show to first paint", medianOf(&Phases::firstPaint));
+    printFigure("  opening the table (activation to open)", medianOf(&Phases::read));
+    printFigure("  scan with gauge", medianOf(&Phases::scan));
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -170,55 +289,22 @@ int main(int argc, char* argv[]) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     widgets::setApplicationTitle(QStringLiteral("Vantik"));
-    const QStringList arguments = QCoreApplication::arguments();
-    const int count = arguments.size() > 1 ? arguments.at(1).toInt() : 100000;
-    const QString vantik = arguments.size() > 2
-                               ? arguments.at(2)
-                               : QCoreApplication::applicationDirPath() + "/../vantik/vantik";
+    QList<int> counts;
+    for (const QString& argument : QCoreApplication::arguments().mid(1))
+        counts << argument.toInt();
+    if (counts.isEmpty())
+        counts = {1000, 100000};
 
-    QTemporaryDir folder;
-    QDir::setCurrent(folder.path());
-    qputenv("DatabasePassword", kPassword);
-    const std::vector<Contact> contacts = makeContacts(count);
-    writeDatabase(QLatin1String(store::schema::kDatabaseFileName), contacts);
-    writeReminders(QStringLiteral("birthdays.rem"), contacts);
-    std::printf("%d contacts, nothing due; median of %d runs\n", count, kRuns);
-
-    std::vector<double> remind;
-    std::vector<double> program;
-    std::vector<double> keys;
-    std::vector<Phases> phases;
-    for (int run = 0; run < kRuns; ++run) {
-        int exitCode = 0;
-        remind.push_back(runProcess(
-            QStringLiteral("remind"),
-            {QStringLiteral("-q"), QStringLiteral("-h"), QStringLiteral("birthdays.rem")},
-            folder.path(), &exitCode));
-        if (QFile::exists(vantik)) {
-            program.push_back(runProcess(vantik, {}, folder.path(), &exitCode) - kCloseDelayMs);
-            if (exitCode != 0)
-                std::printf("vantik ended with %d\n", exitCode);
-        }
-        keys.push_back(keyDerivationMs(QLatin1String(store::schema::kDatabaseFileName)));
-        phases.push_back(runWindow());
+    if (!QFile::exists(QLatin1String(kTimeProgram))) {
+        std::printf("%s is missing (Debian package time)\n", kTimeProgram);
+        return 1;
     }
-
-    const auto medianOf = [&](double Phases::*part) {
-        std::vector<double> values;
-        for (const Phases& p : phases)
-            values.push_back(p.*part);
-        return median(values);
-    };
-    std::printf("remind -q -h, whole run:                 %8.1f ms\n", median(remind));
-    if (!program.empty())
-        std::printf("vantik program, start to end of scan:   %8.1f ms (run less %d ms delay)\n",
-                    median(program), kCloseDelayMs);
-    std::printf("in process, start to end of scan:       %8.1f ms\n", medianOf(&Phases::total));
-    std::printf("  creating Form1 (design, pictures, open) %7.1f ms\n", medianOf(&Phases::window));
-    std::printf("  opening the file alone (key, schema)  %8.1f ms\n", median(keys));
-    std::printf("  show to first paint                   %8.1f ms\n",
-                medianOf(&Phases::firstPaint));
-    std::printf("  reading the table (activation to open)%8.1f ms\n", medianOf(&Phases::read));
-    std::printf("  scan with gauge                       %8.1f ms\n", medianOf(&Phases::scan));
+    QTemporaryDir folder;
+    qputenv("DatabasePassword", kPassword);
+    // A private runtime folder, as a desktop session gives, keeps Qt's warning off the output.
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder.path()));
+    for (int count : counts)
+        benchContacts(count, folder.path());
+    QDir::setCurrent(QDir::tempPath());
     return 0;
 }
