@@ -563,6 +563,13 @@ void DataSet::setState(DataSetState state) {
     emit stateChanged(state);
 }
 
+void DataSet::setCursorState(bool active, bool bof, bool eof) {
+    m_active = active;
+    m_bof = bof;
+    m_eof = eof;
+    setState(active ? DataSetState::Browse : DataSetState::Inactive);
+}
+
 void DataSet::calculate(Row& row) {
     if (!m_onCalcFields || m_storedFieldCount == m_fields.size())
         return;

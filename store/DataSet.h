@@ -46,20 +46,20 @@ public:
     virtual bool canModify() const { return true; }
 
     // Open reads every row, makes the first one current and computes the calculated fields.
-    void Open();
-    void Close(); // drops a pending row without saving it
+    virtual void Open();
+    virtual void Close(); // drops a pending row without saving it
     bool Active() const { return m_active; }
     DataSetState State() const { return m_state; }
 
-    void First();
-    void Next();
-    void Prior();
-    void Last();
+    virtual void First();
+    virtual void Next();
+    virtual void Prior();
+    virtual void Last();
     bool Eof() const { return m_eof; }
     bool Bof() const { return m_bof; }
-    bool IsEmpty() const;
+    virtual bool IsEmpty() const;
     // Saved rows shown through the filter; a pending new row is not counted.
-    int RecordCount() const;
+    virtual int RecordCount() const;
 
     const QList<Field*>& Fields() const { return m_fields; }
     Field* FindField(const QString& name) const;
@@ -73,13 +73,13 @@ public:
     void settle();
     void Delete();
     void DeleteOverwriting(); // also when another program deleted the row already
-    void Refresh();
+    virtual void Refresh();
     bool Modified() const { return m_modified; }
 
     QString Filter() const { return m_filter; }
     void setFilter(const QString& filter);
     bool Filtered() const { return m_filtered; }
-    void setFiltered(bool filtered);
+    virtual void setFiltered(bool filtered);
 
     void setOnCalcFields(CalcFieldsHandler handler) { m_onCalcFields = std::move(handler); }
 
@@ -105,7 +105,7 @@ public:
     // Used by Field.
     QVariant currentValue(int fieldIndex) const;
     // The same without a copy, valid until the data set changes (the event scan reads this way).
-    const QVariant& currentValueRef(int fieldIndex) const;
+    virtual const QVariant& currentValueRef(int fieldIndex) const;
     void writeValue(int fieldIndex, const QVariant& value);
 
 signals:
@@ -123,6 +123,10 @@ protected:
 
     [[noreturn]] void fail(const QString& message) const;
     int storedFieldCount() const { return m_storedFieldCount; }
+    // For a data set that holds its rows itself (a forward-only read): what Active, Bof, Eof and
+    // State report, and the calculated fields of a row it holds.
+    void setCursorState(bool active, bool bof, bool eof);
+    void calculate(Row& row);
 
 private:
     void save(RowCheck check);
@@ -130,7 +134,6 @@ private:
     void requireActive() const;
     void requireModifiable() const;
     void setState(DataSetState state);
-    void calculate(Row& row);
     void applyFilter();
     void placeCursor(int visibleRow);
     void clearPending();

@@ -1,0 +1,157 @@
+#include "ForwardTable.h"
+
+#include "Connection.h"
+#include "Statement.h"
+
+#include <QStringList>
+
+namespace store {
+
+ForwardTable::ForwardTable(const QString& componentName, Connection* connection,
+                           const QString& tableName, const QList<FieldDef>& fields, QObject* parent)
+    : DataSet(componentName, connection, fields, parent)
+    , m_tableName(tableName)
+    , m_row(size_t(Fields().size()))
+    , m_read(size_t(storedFieldCount()), 0) {
+}
+
+ForwardTable::~ForwardTable() = default;
+
+void ForwardTable::Open() {
+    if (Active())
+        return;
+    startRead();
+    setCursorState(true, true, m_position < 0);
+    emit dataEvent(DataChange::DataSetChanged, nullptr);
+}
+
+void ForwardTable::Close() {
+    if (!Active())
+        return;
+    endRead();
+    setCursorState(false, true, true);
+    emit dataEvent(DataChange::DataSetChanged, nullptr);
+}
+
+void ForwardTable::First() {
+    requireActive();
+    if (m_position != 0) {
+        startRead();
+        emit dataEvent(DataChange::DataSetChanged, nullptr);
+    }
+    setCursorState(true, true, m_position < 0);
+}
+
+void ForwardTable::Next() {
+    requireActive();
+    if (m_statement && m_statement->step()) {
+        enterRow(m_position + 1);
+        setCursorState(true, false, false);
+        emit dataEvent(DataChange::RowMoved, nullptr);
+        return;
+    }
+    endRead();
+    setCursorState(true, Bof(), true);
+}
+
+void ForwardTable::Prior() {
+    failForwardOnly();
+}
+
+void ForwardTable::Last() {
+    failForwardOnly();
+}
+
+bool ForwardTable::IsEmpty() const {
+    return !Active() || m_count == 0;
+}
+
+int ForwardTable::RecordCount() const {
+    return Active() ? m_count : 0;
+}
+
+void ForwardTable::Refresh() {
+    requireActive();
+    startRead();
+    setCursorState(true, true, m_position < 0);
+    emit dataEvent(DataChange::DataSetChanged, nullptr);
+}
+
+void ForwardTable::setFiltered(bool filtered) {
+    if (filtered)
+        failForwardOnly();
+}
+
+// The calculation reads and writes the current row itself, once every stored value is in it, so
+// the reads it makes are answered here too.
+const QVariant& ForwardTable::currentValueRef(int fieldIndex) const {
+    static const QVariant null;
+    const size_t slot = size_t(fieldIndex);
+    if (m_position >= 0 && slot < m_read.size() && m_read[slot])
+        return m_row[slot];
+    requireActive();
+    if (m_position < 0)
+        return null;
+    if (fieldIndex >= storedFieldCount()) {
+        calculateCurrent();
+    } else {
+        m_row[slot] = m_statement->column(fieldIndex + 1, Fields().at(fieldIndex)->DataType());
+        m_read[slot] = true;
+    }
+    return m_row[slot];
+}
+
+// The count is a subquery of the read itself: one statement, one snapshot of the file, however
+// other programs write meanwhile. Table and column names are the schema's fixed ones.
+void ForwardTable::startRead() {
+    endRead();
+    m_count = 0;
+    QStringList columns = {QStringLiteral("(SELECT count(*) FROM %1)").arg(m_tableName)};
+    for (int i = 0; i < storedFieldCount(); ++i)
+        columns << Fields().at(i)->FieldName();
+    auto statement = std::make_unique<Statement>(
+        connection()->handle(),
+        QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), m_tableName),
+        objectName());
+    if (!statement->step())
+        return;
+    m_count = statement->column(0, FieldType::Integer).toInt();
+    m_statement = std::move(statement);
+    enterRow(0);
+}
+
+// Dropping the statement ends its read transaction, if its last step has not already done so,
+// so that the file's log can be reset.
+void ForwardTable::endRead() {
+    m_statement.reset();
+    m_position = -1;
+}
+
+void ForwardTable::enterRow(int position) {
+    m_position = position;
+    std::fill(m_read.begin(), m_read.end(), 0);
+    m_calculated = false;
+}
+
+void ForwardTable::requireActive() const {
+    if (!Active())
+        fail(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+void ForwardTable::failForwardOnly() const {
+    fail(QStringLiteral("Cannot perform this operation on a forward-only dataset"));
+}
+
+// The calculation reads the stored values of the row it is given, so they are all read first.
+// Filling them in on first use is a cache, not a change that a reader of this data set sees. A
+// calculated field read during its own calculation shows the value being computed.
+void ForwardTable::calculateCurrent() const {
+    if (m_calculated)
+        return;
+    for (int i = 0; i < storedFieldCount(); ++i)
+        currentValueRef(i);
+    m_calculated = true;
+    const_cast<ForwardTable*>(this)->calculate(m_row);
+}
+
+} // namespace store

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "DataSet.h"
+
+#include <memory>
+
+namespace store {
+
+class Statement;
+
+// A whole table read forward, for a reader that visits every row once in turn (Vantik's scan).
+// Each row comes from the engine as it steps and only the current one is held; a value is
+// converted when it is first read and a calculated field computed when it is first read. The
+// row count comes from the same statement, so it counts exactly the rows the read delivers, and
+// the pages it decrypts stay in the connection's page cache for the pass over the rows.
+//
+// Read only and forward only: Prior, Last and a filter are refused, and a view shows none of its
+// rows. Past the last row no row is current. First after a move, and Refresh, read the table
+// again; RecordCount is the count of the latest read.
+class ForwardTable : public DataSet {
+    Q_OBJECT
+
+public:
+    ForwardTable(const QString& componentName, Connection* connection, const QString& tableName,
+                 const QList<FieldDef>& fields, QObject* parent = nullptr);
+    ~ForwardTable() override;
+
+    QString TableName() const { return m_tableName; }
+    bool canModify() const override { return false; }
+
+    void Open() override;
+    void Close() override;
+    void First() override;
+    void Next() override;
+    void Prior() override;
+    void Last() override;
+    bool IsEmpty() const override;
+    int RecordCount() const override;
+    void Refresh() override;
+    void setFiltered(bool filtered) override;
+    const QVariant& currentValueRef(int fieldIndex) const override;
+
+protected:
+    // Never called: Open and Refresh read forward instead of reading every row.
+    std::vector<Row> readRows() override { return {}; }
+
+private:
+    void startRead();
+    void endRead();
+    void enterRow(int position);
+    void requireActive() const;
+    [[noreturn]] void failForwardOnly() const;
+    void calculateCurrent() const;
+
+    QString m_tableName;
+    std::unique_ptr<Statement> m_statement; // while a read is under way
+    int m_count = 0;
+    int m_position = -1; // the current row's place in the read; -1 when none is current
+    // The current row's values read so far: m_read tells which slots hold this row's value.
+    mutable Row m_row;
+    mutable std::vector<unsigned char> m_read;
+    mutable bool m_calculated = false;
+};
+
+} // namespace store
