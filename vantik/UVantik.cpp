@@ -3,13 +3,13 @@
 #include "Connection.h"
 #include "DataSource.h"
 #include "EventScan.h"
+#include "ForwardTable.h"
 #include "FullName.h"
 #include "Handlers.h"
 #include "MessageBoxes.h"
 #include "PasswordSetting.h"
 #include "Resources.h"
 #include "Schema.h"
-#include "Table.h"
 
 #include <QEvent>
 #include <QTimer>
@@ -31,9 +31,10 @@ TForm1::TForm1(const store::Clock& clock, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
     , m_clock(clock)
     , ADOConnection1(new store::Connection(QStringLiteral("ADOConnection1"), this))
-    , tbldanni(new store::Table(QStringLiteral("tbldanni"), ADOConnection1,
-                                QString::fromLatin1(store::schema::kContactsTable),
-                                store::schema::vantikContactFields(), this))
+    // Vantik only reads, and only once in turn: no copy of every row.
+    , tbldanni(new store::ForwardTable(QStringLiteral("tbldanni"), ADOConnection1,
+                                       QString::fromLatin1(store::schema::kContactsTable),
+                                       store::schema::vantikContactFields(), this))
     , DataSource1(new store::DataSource(QStringLiteral("DataSource1"), this))
     , Timer1(new QTimer(this)) {
     ADOConnection1->Open(QString::fromLatin1(store::schema::kDatabaseFileName),

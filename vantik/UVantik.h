@@ -12,7 +12,7 @@ namespace store {
 class Connection;
 class DataSet;
 class DataSource;
-class Table;
+class ForwardTable;
 } // namespace store
 
 // Vantik's one window: a borderless picture with a progress gauge. Its first activation scans
@@ -40,7 +40,7 @@ private:
 
     const store::Clock& m_clock;
     store::Connection* ADOConnection1;
-    store::Table* tbldanni;
+    store::ForwardTable* tbldanni;
     store::DataSource* DataSource1;
     QTimer* Timer1;
     bool m_activated = false;
