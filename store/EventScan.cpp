@@ -185,10 +185,13 @@ private:
         }
     }
 
+    // An unset date reads as day 0, which lies before any current date: its tests need no
+    // reading of the clock, the scan's largest cost after the file itself.
     void testEvent(EventFields& event) {
         for (int days = 2; days >= 0; --days) {
             qint64 julianDay = 0;
-            if (event.date.julianDay(&julianDay) && julianDay == m_today.julianDayIn(days))
+            if (event.date.julianDay(&julianDay) && julianDay != datetime::kJulianDayOfDayZero &&
+                julianDay == m_today.julianDayIn(days))
                 m_alert(NarrowText::narrowed(
                     kEventTexts[size_t(2 - days)](event.text->AsWideString())));
         }
