@@ -155,6 +155,9 @@ private slots:
                          {"prezime", QString(200, QLatin1Char('B'))},
                          {"rd", dayOf(2000, 6, 11)}}}
             << QDateTime(QDate(2026, 6, 10), QTime(9, 0));
+        QTest::newRow("texts where dates belong")
+            << Contacts{{{"rd", "not a date"}, {"timer1", "soon"}, {"ts1", "never"}}}
+            << QDateTime(QDate(2026, 12, 28), QTime(8, 0));
         QTest::newRow("unset and day-0 dates with a time of day")
             << Contacts{{{"rd", 0.0}, {"timer1", 0.0}, {"ts1", "never"}},
                         {{"rd", 0.25}, {"timer1", 0.5}, {"ts1", "never either"}}}
