@@ -17,6 +17,7 @@
 
 #include <QDate>
 #include <QLineEdit>
+#include <QStyleOptionComboBox>
 
 #include <utility>
 
@@ -35,6 +36,7 @@ constexpr char kContainingAmongIds[] =
 constexpr char kInitialMonthText[] = "BirthDay Month Filtering";
 constexpr int kDefaultColumnWidth = 64;
 constexpr int kCellPadding = 12;
+constexpr int kLineEditMargins = 2 * 2 + 2; // a line edit's text margins and its cursor
 
 // The day of birth, then every column of the contacts table.
 QList<store::FieldDef> queryFields() {
@@ -89,6 +91,7 @@ TfmFilters::TfmFilters(QWidget* parent)
     cxComboBox1->setCurrentIndex(-1);
     cxComboBox1->setEditText(QString::fromLatin1(kInitialMonthText));
     cxComboBox1->lineEdit()->setCursorPosition(0);
+    fitMonthBox();
     setupQuery(parent);
     setupGrid(parent);
     cxGrid1DBTableView1->setFocus();
@@ -130,6 +133,27 @@ std::shared_ptr<const QSet<qint64>> TfmFilters::listedIds() const {
     for (int row = 0; row < rows; ++row)
         ids->insert(qry->valueAt(row, qryid->index()).toLongLong());
     return ids;
+}
+
+// The design's 158 pixels cut the initial text in most fonts: the box grows to show it whole, and
+// the label and the search box move along.
+void TfmFilters::fitMonthBox() {
+    QStyleOptionComboBox option;
+    option.initFrom(cxComboBox1);
+    option.editable = true;
+    const QFontMetrics metrics = cxComboBox1->lineEdit()->fontMetrics();
+    const QSize text(metrics.horizontalAdvance(QString::fromLatin1(kInitialMonthText)) +
+                         kLineEditMargins,
+                     metrics.height());
+    const int needed = cxComboBox1->style()
+                           ->sizeFromContents(QStyle::CT_ComboBox, &option, text, cxComboBox1)
+                           .width();
+    const int extra = needed - cxComboBox1->width();
+    if (extra <= 0)
+        return;
+    cxComboBox1->resize(needed, cxComboBox1->height());
+    for (QWidget* follower : QWidgetList{cxLabel1, cxTextEdit1})
+        follower->move(follower->x() + extra, follower->y());
 }
 
 void TfmFilters::setupQuery(QWidget* mainWindow) {

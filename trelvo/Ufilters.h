@@ -73,6 +73,7 @@ private:
 
     static bool narrows(const Search& previous, const QString& text, qint64 dataVersion);
     std::shared_ptr<const QSet<qint64>> listedIds() const;
+    void fitMonthBox();
     void setupQuery(QWidget* mainWindow);
     void bindFields();
     void setupGrid(QWidget* mainWindow);

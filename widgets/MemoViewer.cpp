@@ -2,10 +2,12 @@
 
 #include <QAbstractItemView>
 #include <QFrame>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace widgets {
@@ -63,6 +65,14 @@ bool MemoViewer::editorEvent(QEvent* event, QAbstractItemModel* model,
     if (!opensPopup(event) || !option.widget)
         return QStyledItemDelegate::editorEvent(event, model, option, index);
     showPopup(const_cast<QWidget*>(option.widget), option.rect, index.data().toString());
+    return true;
+}
+
+bool MemoViewer::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                           const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (event->type() != QEvent::ToolTip || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    QToolTip::showText(event->globalPos(), tr(kOpenHint), view, option.rect);
     return true;
 }
 

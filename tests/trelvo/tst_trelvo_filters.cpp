@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QHelpEvent>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -30,6 +31,7 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 namespace {
 
@@ -95,6 +97,7 @@ private slots:
     void columns();
     void gridIsReadOnly();
     void tabOrderStartsAtTheGrid();
+    void monthBoxShowsItsWholeInitialText();
     void openingListsEveryContact();
     void monthListsThatMonthWithTheDay_data();
     void monthListsThatMonthWithTheDay();
@@ -117,6 +120,7 @@ private slots:
     void databaseErrorShowsTheBoxAndEmptiesTheGrid();
     void otherOpensTheMemoInAPopup_data();
     void otherOpensTheMemoInAPopup();
+    void otherCellsSayHowToOpenTheMemo();
     void screenshot();
     void filtersCommandOpensTheWindowOverTheMainWindowsData();
     void everyOpeningStartsFromAllContacts();
@@ -202,7 +206,7 @@ void TestFilters::window() {
     QVERIFY2(offCentre.manhattanLength() <= 2,
              qPrintable(QString("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
 
-    QCOMPARE(monthBox()->width(), 158);
+    QVERIFY(monthBox()->width() >= 158);
     QVERIFY(monthBox()->isEditable());
     QStringList items;
     for (int i = 0; i < monthBox()->count(); ++i)
@@ -316,6 +320,16 @@ void TestFilters::tabOrderStartsAtTheGrid() {
     QTRY_COMPARE(QApplication::focusWidget(), searchBox());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QTRY_COMPARE(QApplication::focusWidget(), view());
+}
+
+void TestFilters::monthBoxShowsItsWholeInitialText() {
+    const QLineEdit* edit = monthBox()->lineEdit();
+    const int textWidth = edit->fontMetrics().horizontalAdvance(edit->text());
+    QVERIFY2(textWidth + 4 < edit->width(),
+             qPrintable(QString("%1 in %2").arg(textWidth).arg(edit->width())));
+    QVERIFY(monthBox()->geometry().right() < component("cxLabel1")->geometry().left());
+    QVERIFY(component("cxLabel1")->geometry().right() < searchBox()->geometry().left());
+    QVERIFY(searchBox()->geometry().right() < m_filters->width());
 }
 
 void TestFilters::openingListsEveryContact() {
@@ -634,6 +648,18 @@ void TestFilters::otherOpensTheMemoInAPopup() {
     QCOMPARE(text->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     popup->close();
     QCOMPARE(m_filters->qry->State(), store::DataSetState::Browse);
+}
+
+void TestFilters::otherCellsSayHowToOpenTheMemo() {
+    const int column = component<widgets::DBGridColumn>("cxGrid1DBTableView1other")->index();
+    for (int row : {0, 1}) { // a memo, and an empty one
+        const QRect cell = view()->visualRect(view()->model()->index(row, column));
+        QHelpEvent help(QEvent::ToolTip, cell.center(),
+                        view()->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(view()->viewport(), &help);
+        QTRY_COMPARE(QToolTip::text(), QString("Double click or F2 opens the whole memo"));
+        QToolTip::hideText();
+    }
 }
 
 void TestFilters::screenshot() {
