@@ -71,6 +71,12 @@ Arguments parseArguments(const QStringList& arguments) {
     if (command == QLatin1String("info")) {
         return parseInfo(options);
     }
+    if (command == QLatin1String("import")) {
+        return {Arguments::Command::Import, 0, false, parseImport(options)};
+    }
+    if (command == QLatin1String("export")) {
+        return {Arguments::Command::Export, 0, false, parseExport(options)};
+    }
     if (command == QLatin1String("help") || command == QLatin1String("--help") ||
         command == QLatin1String("-h")) {
         return Arguments{Arguments::Command::Help};
@@ -92,6 +98,16 @@ QString usageText() {
         "  passwd               re-key 4rd.mdb to a new password (asked twice) and store it\n"
         "                       in the keyring\n"
         "  info [--list]        row counts and integrity check; --list prints every row\n"
+        "  import [--skip-invalid] [--dry-run] FILE...\n"
+        "                       add the contacts of vCard (.vcf) and CSV files; a card whose\n"
+        "                       UID names a contact of the file updates it; all or nothing,\n"
+        "                       unless --skip-invalid leaves out the contacts it refuses;\n"
+        "                       --dry-run tells what would happen and writes nothing\n"
+        "  export --format vcard|csv|ics [--vcard-version 4.0|3.0] [--loans] [--output PATH]\n"
+        "                       the contacts as vCard (to a file, or one .vcf each into a\n"
+        "                       folder when PATH is one or ends in /), as CSV (--loans: the\n"
+        "                       loans), or birthdays, events and due loans as iCalendar;\n"
+        "                       standard output without --output\n"
         "  --help               print this text\n"
         "  --version            print the version\n"
         "\n"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ExchangeArguments.h"
+
 #include <QStringList>
 
 #include <stdexcept>
@@ -13,11 +15,12 @@ public:
 };
 
 struct Arguments {
-    enum class Command { Help, Version, Create, Passwd, Info };
+    enum class Command { Help, Version, Create, Passwd, Info, Import, Export };
 
     Command command = Command::Help;
     int sampleCount = 0; // create --sample N
     bool list = false;   // info --list
+    ExchangeOptions exchange = {};
 };
 
 // Parses the arguments after the program name; throws UsageError.

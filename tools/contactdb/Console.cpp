@@ -21,4 +21,9 @@ void printErr(const QString& text) {
     write(stderr, text);
 }
 
+void writeOut(const QByteArray& bytes) {
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
 } // namespace contactdb

@@ -1,6 +1,7 @@
 #include "Arguments.h"
 #include "Commands.h"
 #include "Console.h"
+#include "ExchangeCommands.h"
 #include "ExitCode.h"
 
 #include "AppInfo.h"
@@ -20,6 +21,10 @@ int runCommand(const contactdb::Arguments& arguments) {
         return contactdb::passwdCommand();
     case Command::Info:
         return contactdb::infoCommand(arguments.list);
+    case Command::Import:
+        return contactdb::importCommand(arguments.exchange);
+    case Command::Export:
+        return contactdb::exportCommand(arguments.exchange);
     case Command::Version:
         contactdb::printOut(QStringLiteral("contactdb %1\n").arg(QLatin1String(appinfo::kVersion)));
         return contactdb::kExitOk;

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ContactRecord.h"
+
+#include <QList>
+
+#include <memory>
+
+namespace store {
+class Connection;
+class Statement;
+} // namespace store
+
+namespace exchange {
+
+struct LoanRecord {
+    qint64 id = 0;
+    QString what;
+    double lent = 0;
+    double dueBack = 0;
+    qint64 clientId = 0;
+};
+
+// Every contact and every loan of the file, in the order of their keys.
+QList<ContactRecord> readContacts(store::Connection& connection);
+QList<LoanRecord> readLoans(store::Connection& connection);
+
+// Writes contacts into danni, one prepared statement for each kind of write.
+class ContactWriter {
+public:
+    explicit ContactWriter(store::Connection& connection);
+    ~ContactWriter();
+
+    qint64 insert(const ContactRecord& record);
+    // Replaces every column of the contact record.id.
+    void update(const ContactRecord& record);
+
+private:
+    store::Connection& m_connection;
+    std::unique_ptr<store::Statement> m_insert;
+    std::unique_ptr<store::Statement> m_update;
+};
+
+} // namespace exchange

@@ -1,0 +1,56 @@
+#include "ContactUid.h"
+
+#include <QFile>
+#include <QUuid>
+
+namespace exchange {
+
+namespace {
+
+constexpr qsizetype kSaltSize = 16;
+const QLatin1String kUidLabel("UID: ");
+// The namespace of our name-based UUIDs.
+const QUuid kNamespace(QStringLiteral("{6f1d3c52-8a41-4e0b-b7a2-4d9c1e2f7a35}"));
+
+qsizetype lastLineStart(const QString& other) {
+    return other.lastIndexOf(QLatin1Char('\n')) + 1;
+}
+
+} // namespace
+
+ContactUids::ContactUids(const QString& databaseFile) {
+    QFile file(databaseFile);
+    if (file.open(QIODevice::ReadOnly)) {
+        m_salt = file.read(kSaltSize).toHex();
+    }
+}
+
+QString ContactUids::derived(qint64 id) const {
+    const QByteArray name = m_salt + ':' + QByteArray::number(id);
+    return QStringLiteral("urn:uuid:") +
+           QUuid::createUuidV5(kNamespace, name).toString(QUuid::WithoutBraces);
+}
+
+QString ContactUids::uidOf(qint64 id, const QString& other) const {
+    const QString kept = keptUid(other);
+    return kept.isEmpty() ? derived(id) : kept;
+}
+
+QString keptUid(const QString& other) {
+    const QStringView last = QStringView(other).mid(lastLineStart(other));
+    return last.startsWith(kUidLabel) ? last.mid(kUidLabel.size()).toString() : QString();
+}
+
+QString withoutKeptUid(const QString& other) {
+    if (keptUid(other).isEmpty()) {
+        return other;
+    }
+    return other.left(qMax<qsizetype>(0, lastLineStart(other) - 1));
+}
+
+QString withKeptUid(const QString& other, const QString& uid) {
+    const QString line = kUidLabel + uid;
+    return other.isEmpty() ? line : other + QLatin1Char('\n') + line;
+}
+
+} // namespace exchange

@@ -1,0 +1,110 @@
+#include "Exporter.h"
+
+#include "ContactUid.h"
+#include "Csv.h"
+#include "CsvMapping.h"
+#include "DateText.h"
+
+#include "Connection.h"
+#include "Error.h"
+
+#include <QDir>
+#include <QHash>
+#include <QSaveFile>
+
+namespace exchange {
+
+namespace {
+
+QString dateField(double days) {
+    return days == 0 ? QString() : datetext::formatDate(days, datetext::Style::Extended);
+}
+
+bool isFileNameCharacter(QChar c) {
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+           (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') ||
+           c == QLatin1Char('_') || c == QLatin1Char('.');
+}
+
+} // namespace
+
+QList<ContactRecord> contactsForExport(store::Connection& connection) {
+    const ContactUids uids(connection.fileName());
+    QList<ContactRecord> contacts = readContacts(connection);
+    for (ContactRecord& contact : contacts) {
+        contact.uid = uids.uidOf(contact.id, contact.other);
+        contact.other = withoutKeptUid(contact.other);
+    }
+    return contacts;
+}
+
+QByteArray vcardFile(const QList<ContactRecord>& contacts, VCardVersion version) {
+    QByteArray data;
+    data.reserve(contacts.size() * 400);
+    for (const ContactRecord& contact : contacts) {
+        data.append(cardText(contact, version));
+    }
+    return data;
+}
+
+QString vcardFileName(const ContactRecord& contact) {
+    QString name = contact.uid;
+    if (name.startsWith(QLatin1String("urn:uuid:"))) {
+        name = name.mid(9);
+    }
+    for (QChar& c : name) {
+        if (!isFileNameCharacter(c)) {
+            c = QLatin1Char('_');
+        }
+    }
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.'))) {
+        name.prepend(QStringLiteral("contact-%1").arg(contact.id));
+    }
+    return name + QStringLiteral(".vcf");
+}
+
+int writeVCardFolder(const QString& folder, const QList<ContactRecord>& contacts,
+                     VCardVersion version) {
+    if (!QDir().mkpath(folder)) {
+        throw store::Error(QStringLiteral("%1: the folder cannot be made").arg(folder));
+    }
+    const QDir dir(folder);
+    for (const ContactRecord& contact : contacts) {
+        writeFile(dir.filePath(vcardFileName(contact)), cardText(contact, version));
+    }
+    return int(contacts.size());
+}
+
+QByteArray contactsCsv(const QList<ContactRecord>& contacts) {
+    QByteArray data = csvLine(contactsCsvHeader());
+    for (const ContactRecord& contact : contacts) {
+        data.append(csvLine(contactsCsvRow(contact)));
+    }
+    return data;
+}
+
+QByteArray loansCsv(const QList<LoanRecord>& loans, const QList<ContactRecord>& contacts) {
+    QHash<qint64, QString> names;
+    for (const ContactRecord& contact : contacts) {
+        names.insert(contact.id, contact.displayName());
+    }
+    QByteArray data = csvLine({QStringLiteral("zaemi_ID"), QStringLiteral("what"),
+                               QStringLiteral("date_zaem"), QStringLiteral("date_back"),
+                               QStringLiteral("client_ID"), QStringLiteral("client_name")});
+    for (const LoanRecord& loan : loans) {
+        data.append(csvLine({QString::number(loan.id), loan.what, dateField(loan.lent),
+                             dateField(loan.dueBack), QString::number(loan.clientId),
+                             names.value(loan.clientId)}));
+    }
+    return data;
+}
+
+void writeFile(const QString& path, const QByteArray& data) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        throw store::Error(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    }
+}
+
+} // namespace exchange

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "ContactRecord.h"
+#include "ContactTable.h"
+#include "VCardMapping.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace store {
+class Connection;
+}
+
+namespace exchange {
+
+// The file's contacts as they leave it: each with its UID, the kept UID line taken out of
+// `other`.
+QList<ContactRecord> contactsForExport(store::Connection& connection);
+
+QByteArray vcardFile(const QList<ContactRecord>& contacts, VCardVersion version);
+// One .vcf per contact in folder (made when missing), named after its UID: the layout that
+// vdir-based programs read. Returns the number of files written.
+int writeVCardFolder(const QString& folder, const QList<ContactRecord>& contacts,
+                     VCardVersion version);
+QString vcardFileName(const ContactRecord& contact);
+
+QByteArray contactsCsv(const QList<ContactRecord>& contacts);
+// The loans with the name of the contact each is lent to beside its client_ID (empty for a
+// contact that no longer exists).
+QByteArray loansCsv(const QList<LoanRecord>& loans, const QList<ContactRecord>& contacts);
+
+// Writes data to path whole or not at all.
+void writeFile(const QString& path, const QByteArray& data);
+
+} // namespace exchange

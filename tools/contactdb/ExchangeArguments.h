@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QStringList>
+
+namespace contactdb {
+
+// The options of import, export and upcoming.
+struct ExchangeOptions {
+    QStringList files;        // import FILE...
+    bool skipInvalid = false; // import --skip-invalid
+    bool dryRun = false;      // import --dry-run
+    QString format;           // export --format vcard|csv|ics; upcoming --format text|tsv
+    QString output;           // export --output FILE|DIR; empty: standard output
+    bool vcard3 = false;      // export --vcard-version 3.0
+    bool loans = false;       // export --format csv --loans
+    int days = 14;            // upcoming --days N
+};
+
+// Each throws UsageError.
+ExchangeOptions parseImport(const QStringList& options);
+ExchangeOptions parseExport(const QStringList& options);
+
+} // namespace contactdb

@@ -1,0 +1,118 @@
+#include "ExchangeCommands.h"
+
+#include "Console.h"
+#include "ExitCode.h"
+#include "TerminalProgress.h"
+
+#include "Exporter.h"
+#include "Importer.h"
+
+#include "Connection.h"
+#include "PasswordSetting.h"
+#include "Schema.h"
+
+#include <QFileInfo>
+
+#include <stdexcept>
+
+namespace contactdb {
+
+namespace {
+
+void openDatabase(store::Connection& connection) {
+    connection.Open(QString::fromLatin1(store::schema::kDatabaseFileName),
+                    store::PasswordSetting::databasePassword());
+}
+
+void printReport(const exchange::ImportReport& report, bool dryRun) {
+    const QString added = dryRun ? QStringLiteral("would add: ") : QStringLiteral("added: ");
+    const QString updated = dryRun ? QStringLiteral("would update: ") : QStringLiteral("updated: ");
+    QString text;
+    for (const QString& line : report.added) {
+        text += added + line + '\n';
+    }
+    for (const QString& line : report.updated) {
+        text += updated + line + '\n';
+    }
+    for (const QString& line : report.skipped) {
+        text += QStringLiteral("left out: ") + line + '\n';
+    }
+    text += QStringLiteral("%1 %2 added, %3 updated, %4 left out%5\n")
+                .arg(dryRun ? QStringLiteral("dry run:") : QStringLiteral("import:"))
+                .arg(report.added.size())
+                .arg(report.updated.size())
+                .arg(report.skipped.size())
+                .arg(dryRun ? QStringLiteral("; nothing was written") : QString());
+    printOut(text);
+}
+
+bool isFolder(const QString& path) {
+    return path.endsWith(QLatin1Char('/')) || QFileInfo(path).isDir();
+}
+
+void deliver(const QString& output, const QByteArray& data, const QString& what) {
+    if (output.isEmpty()) {
+        writeOut(data);
+        return;
+    }
+    if (QFileInfo(output).isDir()) {
+        throw std::runtime_error(
+            (output + ": is a folder; only vCard export writes one file per contact into one")
+                .toStdString());
+    }
+    exchange::writeFile(output, data);
+    printOut(QStringLiteral("exported %1 to %2\n").arg(what, output));
+}
+
+} // namespace
+
+int importCommand(const ExchangeOptions& options) {
+    QList<exchange::ImportedContact> contacts;
+    for (const QString& file : options.files) {
+        contacts += exchange::readContactFile(file);
+    }
+    store::Connection connection(QStringLiteral("contactdb"));
+    openDatabase(connection);
+    TerminalProgress progress(QStringLiteral("importing"));
+    exchange::ImportReport report;
+    try {
+        report = exchange::importContacts(
+            connection, contacts, {options.skipInvalid, options.dryRun},
+            [&progress](qsizetype done, qsizetype total) { progress.show(done, total); });
+    } catch (const exchange::RefusedContact& refusal) {
+        throw std::runtime_error(
+            (refusal.message() + QStringLiteral(" (--skip-invalid imports the others)"))
+                .toStdString());
+    }
+    printReport(report, options.dryRun);
+    return kExitOk;
+}
+
+int exportCommand(const ExchangeOptions& options) {
+    store::Connection connection(QStringLiteral("contactdb"));
+    openDatabase(connection);
+    const QList<exchange::ContactRecord> contacts = exchange::contactsForExport(connection);
+    const QString count = QStringLiteral("%1 contacts").arg(contacts.size());
+    if (options.format == QLatin1String("vcard")) {
+        const exchange::VCardVersion version =
+            options.vcard3 ? exchange::VCardVersion::V3 : exchange::VCardVersion::V4;
+        if (!options.output.isEmpty() && isFolder(options.output)) {
+            exchange::writeVCardFolder(options.output, contacts, version);
+            printOut(
+                QStringLiteral("exported %1 to %2, one .vcf each\n").arg(count, options.output));
+            return kExitOk;
+        }
+        deliver(options.output, exchange::vcardFile(contacts, version), count);
+        return kExitOk;
+    }
+    if (options.loans) {
+        const QList<exchange::LoanRecord> loans = exchange::readLoans(connection);
+        deliver(options.output, exchange::loansCsv(loans, contacts),
+                QStringLiteral("%1 loans").arg(loans.size()));
+        return kExitOk;
+    }
+    deliver(options.output, exchange::contactsCsv(contacts), count);
+    return kExitOk;
+}
+
+} // namespace contactdb
