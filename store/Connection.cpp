@@ -9,6 +9,11 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace store {
 
 Connection::Connection(const QString& componentName, QObject* parent)
@@ -136,17 +141,55 @@ qint64 Connection::lastInsertRowId() const {
     return sqlite3_last_insert_rowid(handle());
 }
 
+// The engine rewrites every page in one transaction and reports no failure of it: a lock, a
+// read-only file or a full disk would leave the file as it was behind a success. So the write
+// lock and the room for the rewritten pages are tried first, where a failure has its message.
 void Connection::rekey(const QString& newPassword) {
+    const QString obstacle = rewriteObstacle();
+    if (!obstacle.isEmpty())
+        fail(QStringLiteral("Cannot change the password of '%1': %2: nothing was changed")
+                 .arg(m_fileName, obstacle));
     const QByteArray key = newPassword.toUtf8();
     if (sqlite3_rekey(handle(), key.constData(), int(key.size())) != SQLITE_OK)
         fail(QStringLiteral("Cannot change the password of '%1': %2")
                  .arg(m_fileName, QString::fromUtf8(sqlite3_errmsg(m_db))));
 }
 
+QString Connection::rewriteObstacle() {
+    if (sqlite3_exec(handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return QString::fromUtf8(sqlite3_errmsg(m_db));
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!reserveRewriteRoom())
+        return QString::fromUtf8(sqlite3_errstr(SQLITE_FULL));
+    return {};
+}
+
+// Every page goes through the -wal once; the blocks are given to that file beyond its end, so
+// that the engine's writes cannot run out of room halfway. False only when the disk is full.
+bool Connection::reserveRewriteRoom() {
+    constexpr qint64 kFrameHeaderBytes = 24;
+    constexpr qint64 kWalHeaderBytes = 32;
+    const qint64 pages = pragmaValue(QStringLiteral("page_count"));
+    const qint64 pageSize = pragmaValue(QStringLiteral("page_size"));
+    const QByteArray wal = QFile::encodeName(m_fileName + QStringLiteral("-wal"));
+    const int fd = ::open(wal.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    const int failed = fallocate(fd, FALLOC_FL_KEEP_SIZE, 0,
+                                 kWalHeaderBytes + pages * (pageSize + kFrameHeaderBytes));
+    const int reason = errno;
+    ::close(fd);
+    return failed == 0 || (reason != ENOSPC && reason != EDQUOT);
+}
+
+qint64 Connection::pragmaValue(const QString& name) const {
+    Statement pragma(handle(), QStringLiteral("PRAGMA ") + name, objectName());
+    pragma.step();
+    return pragma.column(0).toLongLong();
+}
+
 qint64 Connection::dataVersion() const {
-    Statement version(handle(), QStringLiteral("PRAGMA data_version"), objectName());
-    version.step();
-    return version.column(0).toLongLong();
+    return pragmaValue(QStringLiteral("data_version"));
 }
 
 void Connection::fail(const QString& message) const {

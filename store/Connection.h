@@ -47,7 +47,9 @@ public:
                 const QString& componentName = {});
     qint64 lastInsertRowId() const;
 
-    // Re-encrypts the open file with another key.
+    // Re-encrypts the open file with another key. A failure to take the write lock or to find
+    // room for the rewrite says "...: nothing was changed". The engine reports no failure of the
+    // rewrite itself: open the file with the new key before relying on it.
     void rekey(const QString& newPassword);
 
     // Changes when another connection commits to the file (not on this connection's own writes),
@@ -60,6 +62,9 @@ public:
 
 private:
     void makePrivateFile(const QString& path);
+    QString rewriteObstacle();
+    bool reserveRewriteRoom();
+    qint64 pragmaValue(const QString& name) const;
     void openHandle(const QString& fileName, const QString& password, int flags);
     [[noreturn]] void failOpen(const QString& reason);
     [[noreturn]] void fail(const QString& message) const;

@@ -4,6 +4,7 @@
 #include "Connection.h"
 #include "DateTime.h"
 #include "Error.h"
+#include "SmallDisk.h"
 #include "Statement.h"
 
 #include <QDate>
@@ -92,6 +93,7 @@ private slots:
     void passwdRekeysAndNamesTheEnvironmentVariable();
     void passwdOnTerminalHidesEntries_data();
     void passwdOnTerminalHidesEntries();
+    void passwdOnFullDiskChangesNothing();
     void passwdRefuses_data();
     void passwdRefuses();
     void infoPrintsCountsAndIntegrity();
@@ -754,6 +756,30 @@ void tst_tools_contactdb::passwdOnTerminalHidesEntries() {
     QVERIFY2(!run.out.contains(QStringLiteral("typed-")), qPrintable(run.out));
     QVERIFY(echoesAfterwards);
     QVERIFY(opens(passwordAfterwards));
+}
+
+void tst_tools_contactdb::passwdOnFullDiskChangesNothing() {
+    constexpr int kContacts = 5000; // about 1 MB, which the re-key writes to the -wal once more
+    SmallDisk disk(m_dir->filePath(QStringLiteral("disk")), 4096);
+    if (!disk.mounted()) {
+        QSKIP(qPrintable(disk.skipReason()));
+    }
+    createSample(kContacts, disk.path());
+    QFile file(databasePath(disk.path()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    // Room for the -shm, none for the rewritten pages.
+    QVERIFY(disk.fill(64 * 1024));
+
+    const Run run = contactdb({QStringLiteral("passwd")}, "secret-one\nsecret-one\n",
+                              QString::fromLatin1(kPassword), disk.path());
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("database or disk is full: nothing was changed")),
+             qPrintable(run.err));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll() == before);
+    QCOMPARE(rows(QStringLiteral("danni"), disk.path()).size(), kContacts);
 }
 
 void tst_tools_contactdb::passwdRefuses_data() {

@@ -8,6 +8,7 @@
 
 #include "Connection.h"
 #include "DateTime.h"
+#include "Error.h"
 #include "FieldDef.h"
 #include "PasswordSetting.h"
 #include "Schema.h"
@@ -98,6 +99,25 @@ void listTable(store::Connection& connection, const QString& table,
     }
 }
 
+// Nobody may rely on the new key, the keyring least of all, before the file opens with it.
+void verifyNewKey(const QString& oldPassword, const QString& newPassword) {
+    store::Connection check(databaseFile());
+    try {
+        openDatabase(check, newPassword);
+        return;
+    } catch (const store::Error& error) {
+        try {
+            openDatabase(check, oldPassword);
+        } catch (const store::Error&) {
+            throw error;
+        }
+    }
+    throw std::runtime_error((databasePath() +
+                              " did not take the new password: nothing was changed; it still "
+                              "opens with the old one")
+                                 .toStdString());
+}
+
 } // namespace
 
 int createCommand(int sampleCount) {
@@ -133,14 +153,13 @@ int createCommand(int sampleCount) {
 }
 
 int passwdCommand() {
+    const QString oldPassword = store::PasswordSetting::databasePassword();
     store::Connection connection(databaseFile());
-    openDatabase(connection, store::PasswordSetting::databasePassword());
+    openDatabase(connection, oldPassword);
     const QString newPassword = readNewPassword();
     connection.rekey(newPassword);
     connection.Close();
-    // Proves the new key before anyone relies on it.
-    openDatabase(connection, newPassword);
-    connection.Close();
+    verifyNewKey(oldPassword, newPassword);
 
     QString reason;
     if (!store::PasswordSetting::storeInKeyring(newPassword, &reason)) {
