@@ -115,7 +115,8 @@ void TFtrelvo::setUpLooks() {
 
     LMDInformationLabel1 = new widgets::ClockLabel(LMDStatusBar1);
     LMDInformationLabel1->setObjectName(QStringLiteral("LMDInformationLabel1"));
-    LMDInformationLabel1->setFixedWidth(190);
+    // The design's width, wider where the language's names need it.
+    LMDInformationLabel1->setMinimumWidth(190);
     LMDInformationLabel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     LMDStatusBar1->addWidget(LMDInformationLabel1);
     LMDStatusBar1->setStyleSheet(QStringLiteral("QStatusBar::item { border: none; }"));

@@ -3,6 +3,7 @@
 #include "Clock.h"
 
 #include <QDateTime>
+#include <QEvent>
 
 namespace widgets {
 namespace {
@@ -50,17 +51,26 @@ QString ClockLabel::clockText(const QDateTime& time, const QLocale& locale) {
     const QTime clock = time.time();
     const QChar dateSep = dateSeparator(locale);
     const QChar timeSep = timeSeparator(locale);
+    QString month = locale.monthName(date.month(), QLocale::ShortFormat);
+    // Short month names that end with the separator already ("Dez.") do not get a second one.
+    if (!month.endsWith(dateSep))
+        month += dateSep;
     return QLatin1Char(' ') + locale.dayName(date.dayOfWeek(), QLocale::LongFormat) +
-           QLatin1Char(' ') + twoDigits(date.day()) + dateSep +
-           locale.monthName(date.month(), QLocale::ShortFormat) + dateSep +
+           QLatin1Char(' ') + twoDigits(date.day()) + dateSep + month +
            QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0')) + QStringLiteral("   ") +
            twoDigits(clock.hour()) + timeSep + twoDigits(clock.minute()) + timeSep +
            twoDigits(clock.second()) + QLatin1Char(' ');
 }
 
+void ClockLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange)
+        tick();
+}
+
 void ClockLabel::tick() {
     const QDateTime now = m_clock->now();
-    setText(clockText(now));
+    setText(clockText(now, locale()));
     // Wake just after the next full second, so the seconds change on time.
     m_timer.start(1000 - now.time().msec());
 }

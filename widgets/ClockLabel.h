@@ -13,7 +13,8 @@ class Clock;
 namespace widgets {
 
 // The status bar's live date and time (LMDInformationLabel1), redrawn every second; the timer's
-// ticks come through the event loop, so the clock also runs while a modal box is open.
+// ticks come through the event loop, so the clock also runs while a modal box is open. It speaks
+// the widget's locale, which is the system's unless one is set.
 class ClockLabel : public QLabel {
     Q_OBJECT
 
@@ -27,6 +28,9 @@ public:
     static QString clockText(const QDateTime& time, const QLocale& locale = QLocale::system());
     static QChar dateSeparator(const QLocale& locale);
     static QChar timeSeparator(const QLocale& locale);
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     void tick();

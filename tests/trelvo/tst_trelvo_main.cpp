@@ -97,6 +97,7 @@ private slots:
     void closingSettlesPendingRows();
     void closingReportsARefusedSave();
     void localeChangeBringsBackSystemDateFormat();
+    void clockShowsTheTime_data();
     void clockShowsTheTime();
     void secondCopyBringsTheWindowBack();
     void altWithTheUnderlinedLetterRunsTheItem();
@@ -282,7 +283,7 @@ void TestTrelvoMain::windowMatchesDesign() {
     QVERIFY(image->pixmap().hasAlphaChannel());
     auto* status = component<QStatusBar>("LMDStatusBar1");
     QCOMPARE(status->height(), 19);
-    QCOMPARE(component("LMDInformationLabel1")->width(), 190);
+    QVERIFY(component("LMDInformationLabel1")->width() >= 190);
     QCOMPARE(component<QToolBar>("ActionToolBar1")->height(), 27);
 
     // Places: toolbar on top, status bar at the bottom, grid from toolbar to status bar, the
@@ -752,14 +753,44 @@ void TestTrelvoMain::localeChangeBringsBackSystemDateFormat() {
         QStringLiteral("Timer1: x - ") + QLocale::system().toString(QDate(2024, 4, 7), system)));
 }
 
+void TestTrelvoMain::clockShowsTheTime_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("secondLater");
+    QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedKingdom)
+                             << " Wednesday 30/Dec/2026   12:00:00 "
+                             << " Wednesday 30/Dec/2026   12:00:01 ";
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany)
+                            << " Mittwoch 30.Dez.2026   12:00:00 "
+                            << " Mittwoch 30.Dez.2026   12:00:01 ";
+    const QString bulgarian =
+        QStringLiteral(" \u0441\u0440\u044F\u0434\u0430 30.\u0434\u0435\u043A.2026   12:00:0%1 ");
+    QTest::newRow("Bulgarian") << QLocale(QLocale::Bulgarian, QLocale::Bulgaria) << bulgarian.arg(0)
+                               << bulgarian.arg(1);
+}
+
 void TestTrelvoMain::clockShowsTheTime() {
+    QFETCH(QLocale, locale);
+    QFETCH(QString, shown);
+    QFETCH(QString, secondLater);
     m_db = std::make_unique<TestDatabase>();
     start();
     auto* label = component<widgets::ClockLabel>("LMDInformationLabel1");
-    QCOMPARE(label->text(), widgets::ClockLabel::clockText(kNow));
+    label->setLocale(locale);
+    QCOMPARE(label->text(), shown);
     QCOMPARE(label->alignment(), Qt::AlignCenter);
+    // The whole text shows, in every language.
+    QTRY_VERIFY2(label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(shown),
+                 qPrintable(QStringLiteral("%1 in %2")
+                                .arg(label->fontMetrics().horizontalAdvance(shown))
+                                .arg(label->contentsRect().width())));
+    QVERIFY(label->width() >= 190);
     m_clock->advance(1000);
-    QTRY_COMPARE(label->text(), widgets::ClockLabel::clockText(kNow.addSecs(1)));
+    QTRY_COMPARE(label->text(), secondLater);
+    const QString screenshots = qEnvironmentVariable("TRELVO_SCREENSHOTS");
+    if (!screenshots.isEmpty())
+        m_window->grab().save(
+            QStringLiteral("%1/clock-%2.png").arg(screenshots, QTest::currentDataTag()));
 }
 
 void TestTrelvoMain::secondCopyBringsTheWindowBack() {

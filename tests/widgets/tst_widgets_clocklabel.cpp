@@ -37,10 +37,16 @@ void TestWidgetsClockLabel::text_data() {
         << QLocale(QLocale::English, QLocale::UnitedKingdom)
         << QDateTime(QDate(987, 1, 1), QTime(0, 0)) << " Monday 01/Jan/0987   00:00:00 ";
     const QLocale german(QLocale::German, QLocale::Germany);
-    QTest::newRow("German names and separators")
-        << german << kMondayAfternoon
-        << QStringLiteral(" Montag 14.%1.2009   16:05:09 ")
-               .arg(german.monthName(12, QLocale::ShortFormat));
+    QTest::newRow("German: the month's full stop is the separator")
+        << german << kMondayAfternoon << QStringLiteral(" Montag 14.Dez.2009   16:05:09 ");
+    QTest::newRow("German month without a full stop")
+        << german << QDateTime(QDate(2026, 5, 1), QTime(8, 30))
+        << QStringLiteral(" Freitag 01.Mai.2026   08:30:00 ");
+    QTest::newRow("Bulgarian") << QLocale(QLocale::Bulgarian, QLocale::Bulgaria)
+                               << QDateTime(QDate(2026, 12, 24), QTime(23, 59, 59))
+                               << QStringLiteral(
+                                      " \u0447\u0435\u0442\u0432\u044A\u0440\u0442\u044A\u043A "
+                                      "24.\u0434\u0435\u043A.2026   23:59:59 ");
 }
 
 void TestWidgetsClockLabel::text() {
@@ -75,13 +81,17 @@ void TestWidgetsClockLabel::separators() {
 void TestWidgetsClockLabel::redrawnEverySecond() {
     ManualClock clock(kMondayAfternoon);
     widgets::ClockLabel label;
+    label.setLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
     label.setClock(&clock);
-    QCOMPARE(label.text(), widgets::ClockLabel::clockText(kMondayAfternoon));
+    QCOMPARE(label.text(), QStringLiteral(" Monday 14/Dec/2009   16:05:09 "));
     QCOMPARE(label.alignment(), Qt::AlignCenter);
     clock.advance(1000);
-    QTRY_COMPARE(label.text(), widgets::ClockLabel::clockText(kMondayAfternoon.addSecs(1)));
+    QTRY_COMPARE(label.text(), QStringLiteral(" Monday 14/Dec/2009   16:05:10 "));
     clock.advance(1000);
-    QTRY_COMPARE(label.text(), widgets::ClockLabel::clockText(kMondayAfternoon.addSecs(2)));
+    QTRY_COMPARE(label.text(), QStringLiteral(" Monday 14/Dec/2009   16:05:11 "));
+    // Another language shows at once.
+    label.setLocale(QLocale(QLocale::German, QLocale::Germany));
+    QCOMPARE(label.text(), QStringLiteral(" Montag 14.Dez.2009   16:05:11 "));
 }
 
 void TestWidgetsClockLabel::keepsRunningUnderAModalWindow() {
@@ -89,7 +99,8 @@ void TestWidgetsClockLabel::keepsRunningUnderAModalWindow() {
     widgets::ClockLabel label;
     label.setClock(&clock);
     label.show();
-    const QString later = widgets::ClockLabel::clockText(kMondayAfternoon.addSecs(1));
+    label.setLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    const QString later = QStringLiteral(" Monday 14/Dec/2009   16:05:10 ");
     QDialog modal;
     modal.setModal(true);
     QTimer watch;
