@@ -25,10 +25,17 @@ ContactUids::ContactUids(const QString& databaseFile) {
     }
 }
 
-QString ContactUids::derived(qint64 id) const {
-    const QByteArray name = m_salt + ':' + QByteArray::number(id);
+QString ContactUids::named(const QByteArray& name) const {
     return QStringLiteral("urn:uuid:") +
-           QUuid::createUuidV5(kNamespace, name).toString(QUuid::WithoutBraces);
+           QUuid::createUuidV5(kNamespace, m_salt + ':' + name).toString(QUuid::WithoutBraces);
+}
+
+QString ContactUids::derived(qint64 id) const {
+    return named(QByteArray::number(id));
+}
+
+QString ContactUids::derivedForLoan(qint64 id) const {
+    return named("loan:" + QByteArray::number(id));
 }
 
 QString ContactUids::uidOf(qint64 id, const QString& other) const {

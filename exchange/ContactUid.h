@@ -18,10 +18,14 @@ public:
     explicit ContactUids(const QString& databaseFile);
 
     QString derived(qint64 id) const;
+    // The same for a loan, whose to-do a calendar program keeps by it.
+    QString derivedForLoan(qint64 id) const;
     // The kept UID of a stored contact, or the derived one.
     QString uidOf(qint64 id, const QString& other) const;
 
 private:
+    QString named(const QByteArray& name) const;
+
     QByteArray m_salt;
 };
 

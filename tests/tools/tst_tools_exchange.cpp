@@ -73,6 +73,7 @@ private slots:
     void badInputLeavesTheFileUnchanged();
     void loansExportNamesTheirContact();
     void exportWithoutOutputGoesToStandardOutput();
+    void upcomingListsTheDueDaysInDateOrder();
 
 private:
     QString folder(const QString& name) const { return m_dir->filePath(name); }
@@ -274,6 +275,38 @@ void tst_tools_exchange::exportWithoutOutputGoesToStandardOutput() {
     const ProgramRun run = contactdb({"export", "--format", "vcard"});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, contentsOf(folder("a/out.vcf")));
+}
+
+void tst_tools_exchange::upcomingListsTheDueDaysInDateOrder() {
+    create("a", 200);
+    const ProgramRun text = contactdb({"upcoming", "--days", "3"});
+    QCOMPARE(text.exitCode, 0);
+    const ProgramRun tsv = contactdb({"upcoming", "--days=3", "--format", "tsv"});
+    QCOMPARE(tsv.exitCode, 0);
+    const QDate today = QDate::currentDate();
+    QStringList dates;
+    QMap<QString, int> kinds;
+    QByteArrayList lines = tsv.out.split('\n');
+    QCOMPARE(lines.takeLast(), QByteArray());
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> fields = line.split('\t');
+        QCOMPARE(fields.size(), 6);
+        dates << QString::fromLatin1(fields.at(0));
+        kinds[QString::fromLatin1(fields.at(1))] += 1;
+        const QDate date = QDate::fromString(dates.last(), Qt::ISODate);
+        QVERIFY(date < today.addDays(3));
+        QCOMPARE(fields.at(1) == "loan-overdue", date < today);
+        QCOMPARE(!fields.at(5).isEmpty(), fields.at(1) == "birthday");
+    }
+    QStringList sorted = dates;
+    sorted.sort();
+    QCOMPARE(dates, sorted);
+    // The sample gives two contacts a birthday and two an event on each of the three days.
+    QVERIFY2(kinds.value("birthday") >= 6 && kinds.value("event") >= 6, qPrintable(text.out));
+    QCOMPARE(QString::fromUtf8(text.out).count('\n'), dates.size());
+    QVERIFY(text.out.contains(today.toString(Qt::ISODate).toUtf8() + "  birthday      "));
+    QVERIFY(text.out.contains(" turns "));
+    QCOMPARE(contactdb({"upcoming", "--days", "0"}).exitCode, 2);
 }
 
 QTEST_GUILESS_MAIN(tst_tools_exchange)

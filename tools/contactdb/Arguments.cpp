@@ -77,6 +77,9 @@ Arguments parseArguments(const QStringList& arguments) {
     if (command == QLatin1String("export")) {
         return {Arguments::Command::Export, 0, false, parseExport(options)};
     }
+    if (command == QLatin1String("upcoming")) {
+        return {Arguments::Command::Upcoming, 0, false, parseUpcoming(options)};
+    }
     if (command == QLatin1String("help") || command == QLatin1String("--help") ||
         command == QLatin1String("-h")) {
         return Arguments{Arguments::Command::Help};
@@ -108,6 +111,9 @@ QString usageText() {
         "                       folder when PATH is one or ends in /), as CSV (--loans: the\n"
         "                       loans), or birthdays, events and due loans as iCalendar;\n"
         "                       standard output without --output\n"
+        "  upcoming [--days N] [--format text|tsv]\n"
+        "                       birthdays, events and loans due in the next N days (14),\n"
+        "                       and loans overdue, in date order\n"
         "  --help               print this text\n"
         "  --version            print the version\n"
         "\n"

@@ -6,6 +6,8 @@ namespace contactdb {
 
 namespace {
 
+constexpr int kMaxDays = 366 * 10;
+
 // The value of an option given as "--name value" or "--name=value"; the option is taken.
 bool takeValue(QStringList& options, const QString& name, QString* value) {
     const QString option = options.first();
@@ -91,6 +93,33 @@ ExchangeOptions parseExport(const QStringList& arguments) {
         throw UsageError("--loans goes with --format csv");
     }
     result.vcard3 = version == QLatin1String("3.0");
+    return result;
+}
+
+ExchangeOptions parseUpcoming(const QStringList& arguments) {
+    ExchangeOptions result;
+    result.format = QStringLiteral("text");
+    QStringList options = arguments;
+    QString days;
+    while (!options.isEmpty()) {
+        if (takeValue(options, QStringLiteral("--format"), &result.format) ||
+            takeValue(options, QStringLiteral("--days"), &days)) {
+            continue;
+        }
+        unknownOption(QStringLiteral("upcoming"), options.first());
+    }
+    requireOneOf(QStringLiteral("--format"), result.format, {"text", "tsv"});
+    if (days.isEmpty()) {
+        return result;
+    }
+    bool ok = false;
+    result.days = days.toInt(&ok);
+    if (!ok || result.days < 1 || result.days > kMaxDays) {
+        throw UsageError(QStringLiteral("--days needs a whole number from 1 to %1, not \"%2\"")
+                             .arg(kMaxDays)
+                             .arg(days)
+                             .toStdString());
+    }
     return result;
 }
 

@@ -19,5 +19,6 @@ struct ExchangeOptions {
 // Each throws UsageError.
 ExchangeOptions parseImport(const QStringList& options);
 ExchangeOptions parseExport(const QStringList& options);
+ExchangeOptions parseUpcoming(const QStringList& options);
 
 } // namespace contactdb

@@ -4,13 +4,17 @@
 #include "ExitCode.h"
 #include "TerminalProgress.h"
 
+#include "ContactUid.h"
 #include "Exporter.h"
+#include "ICalendar.h"
 #include "Importer.h"
+#include "Upcoming.h"
 
 #include "Connection.h"
 #include "PasswordSetting.h"
 #include "Schema.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 
 #include <stdexcept>
@@ -105,6 +109,14 @@ int exportCommand(const ExchangeOptions& options) {
         deliver(options.output, exchange::vcardFile(contacts, version), count);
         return kExitOk;
     }
+    if (options.format == QLatin1String("ics")) {
+        const exchange::ContactUids uids(connection.fileName());
+        deliver(options.output,
+                exchange::calendarFile(contacts, exchange::readLoans(connection), uids,
+                                       QDateTime::currentDateTime()),
+                count);
+        return kExitOk;
+    }
     if (options.loans) {
         const QList<exchange::LoanRecord> loans = exchange::readLoans(connection);
         deliver(options.output, exchange::loansCsv(loans, contacts),
@@ -112,6 +124,17 @@ int exportCommand(const ExchangeOptions& options) {
         return kExitOk;
     }
     deliver(options.output, exchange::contactsCsv(contacts), count);
+    return kExitOk;
+}
+
+int upcomingCommand(const ExchangeOptions& options) {
+    store::Connection connection(QStringLiteral("contactdb"));
+    openDatabase(connection);
+    const QList<exchange::UpcomingItem> items =
+        exchange::upcomingItems(exchange::readContacts(connection), exchange::readLoans(connection),
+                                QDate::currentDate(), options.days);
+    printOut(options.format == QLatin1String("tsv") ? exchange::upcomingTsv(items)
+                                                    : exchange::upcomingText(items));
     return kExitOk;
 }
 

@@ -8,5 +8,6 @@ namespace contactdb {
 // they throw std::exception on failure and return the exit code otherwise.
 int importCommand(const ExchangeOptions& options);
 int exportCommand(const ExchangeOptions& options);
+int upcomingCommand(const ExchangeOptions& options);
 
 } // namespace contactdb

@@ -25,6 +25,8 @@ int runCommand(const contactdb::Arguments& arguments) {
         return contactdb::importCommand(arguments.exchange);
     case Command::Export:
         return contactdb::exportCommand(arguments.exchange);
+    case Command::Upcoming:
+        return contactdb::upcomingCommand(arguments.exchange);
     case Command::Version:
         contactdb::printOut(QStringLiteral("contactdb %1\n").arg(QLatin1String(appinfo::kVersion)));
         return contactdb::kExitOk;

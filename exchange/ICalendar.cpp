@@ -1,0 +1,153 @@
+#include "ICalendar.h"
+
+#include "ContactUid.h"
+#include "DateText.h"
+
+#include "DateTime.h"
+
+#include <QHash>
+
+#include <libical/ical.h>
+
+#include <memory>
+
+namespace exchange {
+
+namespace {
+
+// A birthday without a year starts its series in a leap year, so that 29 February exists.
+constexpr int kYearlessSeriesStart = 2000;
+
+struct ComponentDeleter {
+    void operator()(icalcomponent* component) const { icalcomponent_free(component); }
+};
+using Component = std::unique_ptr<icalcomponent, ComponentDeleter>;
+
+icaltimetype dateOf(const QDate& date) {
+    icaltimetype time = icaltime_null_date();
+    time.year = date.year();
+    time.month = date.month();
+    time.day = date.day();
+    return time;
+}
+
+// The value's date, with its time of day when it has one.
+icaltimetype timeOf(double value) {
+    icaltimetype time = dateOf(store::datetime::calendarDate(value));
+    if (!store::datetime::hasTimeOfDay(value)) {
+        return time;
+    }
+    const QTime clock = store::datetime::timeOfDay(value);
+    time.is_date = 0;
+    time.hour = clock.hour();
+    time.minute = clock.minute();
+    time.second = clock.second();
+    return time;
+}
+
+icaltimetype utcOf(const QDateTime& stamp) {
+    const QDateTime utc = stamp.toUTC();
+    icaltimetype time = dateOf(utc.date());
+    time.is_date = 0;
+    time.hour = utc.time().hour();
+    time.minute = utc.time().minute();
+    time.second = utc.time().second();
+    time.zone = icaltimezone_get_utc_timezone();
+    return time;
+}
+
+QByteArray utf8(const QString& text) {
+    return text.toUtf8();
+}
+
+icalcomponent* newComponent(icalcomponent_kind kind, const QString& uid, const QString& summary,
+                            const icaltimetype& stamp) {
+    icalcomponent* component = icalcomponent_new(kind);
+    icalcomponent_add_property(component, icalproperty_new_uid(utf8(uid).constData()));
+    icalcomponent_add_property(component, icalproperty_new_dtstamp(stamp));
+    icalcomponent_add_property(component, icalproperty_new_summary(utf8(summary).constData()));
+    return component;
+}
+
+QString nameOf(const ContactRecord& contact) {
+    const QString name = contact.displayName();
+    return name.isEmpty() ? QStringLiteral("(no name)") : name;
+}
+
+void addBirthday(icalcomponent* calendar, const ContactRecord& contact, const icaltimetype& stamp) {
+    if (contact.rd == 0) {
+        return;
+    }
+    QDate birth = store::datetime::calendarDate(contact.rd);
+    if (datetext::isYearless(contact.rd)) {
+        birth = QDate(kYearlessSeriesStart, birth.month(), birth.day());
+    }
+    icalcomponent* event = newComponent(ICAL_VEVENT_COMPONENT, contact.uid + "-birthday",
+                                        QStringLiteral("Birthday: ") + nameOf(contact), stamp);
+    icalcomponent_add_property(event, icalproperty_new_dtstart(dateOf(birth)));
+    const bool leapDay = birth.month() == 2 && birth.day() == 29;
+    const char* rule = leapDay ? "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1" : "FREQ=YEARLY";
+    icalcomponent_add_property(event, icalproperty_new_rrule(icalrecurrencetype_from_string(rule)));
+    icalcomponent_add_property(event, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
+    icalcomponent_add_component(calendar, event);
+}
+
+void addEvents(icalcomponent* calendar, const ContactRecord& contact, const icaltimetype& stamp) {
+    for (int i = 0; i < kEventCount; ++i) {
+        if (contact.timers[i] == 0) {
+            continue;
+        }
+        const QString summary = QStringLiteral("%1 (%2)").arg(contact.texts[i], nameOf(contact));
+        icalcomponent* event =
+            newComponent(ICAL_VEVENT_COMPONENT, contact.uid + QStringLiteral("-event%1").arg(i + 1),
+                         summary, stamp);
+        icalcomponent_add_property(event, icalproperty_new_dtstart(timeOf(contact.timers[i])));
+        icalcomponent_add_component(calendar, event);
+    }
+}
+
+void addLoan(icalcomponent* calendar, const LoanRecord& loan, const QString& borrower,
+             const ContactUids& uids, const icaltimetype& stamp) {
+    if (loan.dueBack == 0) {
+        return;
+    }
+    const QString summary =
+        QStringLiteral("Due back: %1, lent to %2")
+            .arg(loan.what, borrower.isEmpty() ? QStringLiteral("(no name)") : borrower);
+    icalcomponent* todo =
+        newComponent(ICAL_VTODO_COMPONENT, uids.derivedForLoan(loan.id), summary, stamp);
+    if (loan.lent != 0) {
+        icalcomponent_add_property(
+            todo, icalproperty_new_dtstart(dateOf(store::datetime::calendarDate(loan.lent))));
+    }
+    icalcomponent_add_property(
+        todo, icalproperty_new_due(dateOf(store::datetime::calendarDate(loan.dueBack))));
+    icalcomponent_add_property(todo, icalproperty_new_status(ICAL_STATUS_NEEDSACTION));
+    icalcomponent_add_component(calendar, todo);
+}
+
+} // namespace
+
+QByteArray calendarFile(const QList<ContactRecord>& contacts, const QList<LoanRecord>& loans,
+                        const ContactUids& uids, const QDateTime& stamp) {
+    const icaltimetype now = utcOf(stamp);
+    Component calendar(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
+    icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
+    icalcomponent_add_property(calendar.get(),
+                               icalproperty_new_prodid("-//Address book//contactdb//EN"));
+    QHash<qint64, QString> names;
+    for (const ContactRecord& contact : contacts) {
+        names.insert(contact.id, contact.displayName());
+        addBirthday(calendar.get(), contact, now);
+        addEvents(calendar.get(), contact, now);
+    }
+    for (const LoanRecord& loan : loans) {
+        addLoan(calendar.get(), loan, names.value(loan.clientId), uids, now);
+    }
+    char* text = icalcomponent_as_ical_string_r(calendar.get());
+    const QByteArray file(text);
+    icalmemory_free_buffer(text);
+    return file;
+}
+
+} // namespace exchange
