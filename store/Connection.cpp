@@ -9,9 +9,11 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace store {
@@ -100,6 +102,7 @@ void Connection::openHandle(const QString& path, const QString& password, int fl
     sqlite3_exec(m_db, "PRAGMA cache_size = -32768", nullptr, nullptr, nullptr);
     if (sqlfunctions::registerAll(m_db, &m_idSet) != SQLITE_OK)
         failOpen(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    recordJournalFiles();
 }
 
 void Connection::failOpen(const QString& reason) {
@@ -118,7 +121,54 @@ void Connection::Close() {
 sqlite3* Connection::handle() const {
     if (!m_db)
         fail(QStringLiteral("The connection is not open"));
+    requireJournalFiles();
     return m_db;
+}
+
+namespace {
+
+constexpr std::array<const char*, 2> kJournalSuffixes = {"-wal", "-shm"};
+
+// statx reads the attributes without opening the file: closing a descriptor of the -shm would
+// drop every lock this process holds on it.
+bool statOf(const QString& path, struct statx* status) {
+    return statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_STATX_SYNC_AS_STAT, STATX_INO,
+                 status) == 0;
+}
+
+} // namespace
+
+void Connection::recordJournalFiles() {
+    for (size_t i = 0; i < kJournalSuffixes.size(); ++i) {
+        struct statx status {};
+        m_journalFiles[i] =
+            statOf(m_fileName + QLatin1String(kJournalSuffixes[i]), &status)
+                ? FileIdentity{status.stx_dev_major, status.stx_dev_minor, status.stx_ino}
+                : FileIdentity{};
+    }
+}
+
+// The engine keeps using the journal files it opened. Once they are removed or replaced, its
+// writes go where no other program looks, and a write to an -shm the system refuses to change
+// ends the process with SIGBUS: either way the statement must not run.
+void Connection::requireJournalFiles() const {
+    for (size_t i = 0; i < kJournalSuffixes.size(); ++i) {
+        const QString path = m_fileName + QLatin1String(kJournalSuffixes[i]);
+        struct statx status {};
+        const bool found = statOf(path, &status);
+        const FileIdentity& opened = m_journalFiles[i];
+        if (opened.inode != 0 &&
+            (!found ||
+             opened != FileIdentity{status.stx_dev_major, status.stx_dev_minor, status.stx_ino}))
+            fail(QStringLiteral("'%1' was removed or replaced while the program had the file "
+                                "open, so the program cannot go on using the file safely; "
+                                "nothing was written. Close the program and start it again")
+                     .arg(path));
+        if (found && (status.stx_attributes & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)))
+            fail(QStringLiteral("'%1' cannot be written: it is marked immutable or append-only; "
+                                "nothing was written. Clear the mark (chattr -i -a) and try again")
+                     .arg(path));
+    }
 }
 
 void Connection::setBusyTimeout(int milliseconds) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <array>
 #include <memory>
 
 struct sqlite3;
@@ -36,7 +37,9 @@ public:
     bool Connected() const { return m_db != nullptr; }
     QString fileName() const { return m_fileName; }
 
-    sqlite3* handle() const; // throws when not connected
+    // Throws when not connected, and when the -wal or -shm file beside the database is no longer
+    // the one the connection opened, or cannot be written.
+    sqlite3* handle() const;
 
     // How long a statement waits for another connection's lock before it fails.
     void setBusyTimeout(int milliseconds);
@@ -69,7 +72,17 @@ private:
     [[noreturn]] void failOpen(const QString& reason);
     [[noreturn]] void fail(const QString& message) const;
 
+    struct FileIdentity {
+        unsigned deviceMajor = 0;
+        unsigned deviceMinor = 0;
+        quint64 inode = 0;
+        bool operator==(const FileIdentity&) const = default;
+    };
+    void recordJournalFiles();
+    void requireJournalFiles() const;
+
     sqlite3* m_db = nullptr;
+    std::array<FileIdentity, 2> m_journalFiles; // -wal, -shm as opened; inode 0: none
     QString m_fileName;
     int m_busyTimeoutMs = kBusyTimeoutMs;
     // The SQL function reads it through its address, given at registration.

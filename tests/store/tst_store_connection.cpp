@@ -7,10 +7,12 @@
 #include "Schema.h"
 #include "Statement.h"
 #include "Table.h"
+#include "SmallDisk.h"
 #include "StoreTestHelpers.h"
 #include "TestDatabase.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 
 #include <algorithm>
@@ -481,6 +483,79 @@ private slots:
         table->Post();
         QCOMPARE(m_db->value("danni", "ime", 1), QVariant("Anna"));
         QCOMPARE(m_db->value("danni", "tel", 1), QVariant("0888"));
+    }
+
+    // Someone removes journal files while the program has the file open, and another program
+    // then writes: a save would go to a removed -wal that no other program reads.
+    void removedJournalFilesRefuseTheSave_data() {
+        QTest::addColumn<QStringList>("removed");
+        QTest::newRow("-wal and -shm") << QStringList{"-wal", "-shm"};
+        QTest::newRow("-wal") << QStringList{"-wal"};
+        QTest::newRow("-shm") << QStringList{"-shm"};
+    }
+    void removedJournalFilesRefuseTheSave() {
+        QFETCH(QStringList, removed);
+        m_db->addContact({{"ime", "Ana"}});
+        m_db->closeConnection();
+        auto connection = openConnection();
+        auto table = contactsOf(connection.get());
+        table->FieldByName("ime")->setAsString(QStringLiteral("Anna"));
+        for (const QString& suffix : removed)
+            QVERIFY(QFile::remove(m_db->filePath() + suffix));
+        m_db->addContact({{"ime", "Boris"}});
+
+        const QString message = errorOf([&] { table->Post(); });
+        QVERIFY2(message.contains(QLatin1String("start it again")), qPrintable(message));
+        QCOMPARE(table->State(), DataSetState::Edit);
+        QCOMPARE(table->FieldByName("ime")->AsString(), QStringLiteral("Anna"));
+        table.reset();
+        connection.reset();
+        m_db->closeConnection();
+        QCOMPARE(m_db->count("danni"), 2);
+        QCOMPARE(m_db->value("danni", "ime", 1), QVariant("Ana"));
+    }
+
+    // A -shm that cannot be written or grow: the engine's write to its mapping would end the
+    // process with SIGBUS; the save is refused instead and the row stays pending.
+    void unwritableSharedMemoryRefusesTheSave() {
+        m_db->addContact({{"ime", "Ana"}});
+        auto connection = openConnection();
+        auto table = contactsOf(connection.get());
+        table->FieldByName("ime")->setAsString(QStringLiteral("Anna"));
+        const QString shm = m_db->filePath() + QStringLiteral("-shm");
+        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), shm}) != 0)
+            QSKIP("chattr +i needs root and a file system with the immutable attribute");
+        const QString message = errorOf([&] { table->Post(); });
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), shm});
+        QVERIFY2(message.contains(QLatin1String("immutable")), qPrintable(message));
+        QCOMPARE(table->State(), DataSetState::Edit);
+        table->Post();
+        QCOMPARE(m_db->value("danni", "ime", 1), QVariant("Anna"));
+    }
+
+    // On a full tmpfs neither the -wal nor the -shm can grow: an error, never SIGBUS.
+    void fullDiskRefusesTheSave() {
+        SmallDisk disk(m_db->folder() + QStringLiteral("/disk"), 1024);
+        if (!disk.mounted())
+            QSKIP(qPrintable(disk.skipReason()));
+        const QString file = disk.path() + QStringLiteral("/4rd.mdb");
+        schema::createDatabase(file, QLatin1String(TestDatabase::kPassword));
+        Connection connection(QStringLiteral("ADOConnection1"));
+        connection.Open(file, QLatin1String(TestDatabase::kPassword));
+        connection.execute(QStringLiteral("INSERT INTO danni (ime) VALUES ('Ana')"));
+        auto table = contactsOf(&connection);
+        QVERIFY(disk.fill(0));
+        for (int i = 0; i < 40; ++i) {
+            table->Append();
+            table->FieldByName("other")->setAsString(QString(2000, QChar(u'ж')));
+            const QString message = errorOf([&] { table->Post(); });
+            if (message.isEmpty())
+                continue;
+            QVERIFY2(message.contains(QLatin1String("full")), qPrintable(message));
+            QCOMPARE(table->State(), DataSetState::Insert);
+            return;
+        }
+        QFAIL("every save fitted on the full disk");
     }
 
     void queryFieldMissing() {
