@@ -94,7 +94,8 @@ void Connection::openHandle(const QString& path, const QString& password, int fl
     }
     sqlite3_finalize(check);
     if ((checked & 0xff) == SQLITE_NOTADB)
-        failOpen(QStringLiteral("wrong password, or not a database file"));
+        failOpen(QStringLiteral("wrong password, or not a database file"),
+                 Error::Reason::RefusedKey);
     if (checked != SQLITE_OK)
         failOpen(QString::fromUtf8(sqlite3_errmsg(m_db)));
     // Room for both tables' pages once decrypted, so that a query over a table just read (the
@@ -105,10 +106,10 @@ void Connection::openHandle(const QString& path, const QString& password, int fl
     recordJournalFiles();
 }
 
-void Connection::failOpen(const QString& reason) {
+void Connection::failOpen(const QString& reason, Error::Reason kind) {
     const QString path = m_fileName;
     Close();
-    fail(QStringLiteral("Cannot open '%1': %2").arg(path, reason));
+    fail(QStringLiteral("Cannot open '%1': %2").arg(path, reason), kind);
 }
 
 void Connection::Close() {
@@ -242,8 +243,8 @@ qint64 Connection::dataVersion() const {
     return pragmaValue(QStringLiteral("data_version"));
 }
 
-void Connection::fail(const QString& message) const {
-    throw Error(objectName(), message);
+void Connection::fail(const QString& message, Error::Reason kind) const {
+    throw Error(objectName(), message, kind);
 }
 
 } // namespace store

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Error.h"
+
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -69,8 +71,8 @@ private:
     bool reserveRewriteRoom();
     qint64 pragmaValue(const QString& name) const;
     void openHandle(const QString& fileName, const QString& password, int flags);
-    [[noreturn]] void failOpen(const QString& reason);
-    [[noreturn]] void fail(const QString& message) const;
+    [[noreturn]] void failOpen(const QString& reason, Error::Reason kind = Error::Reason::Other);
+    [[noreturn]] void fail(const QString& message, Error::Reason kind = Error::Reason::Other) const;
 
     struct FileIdentity {
         unsigned deviceMajor = 0;

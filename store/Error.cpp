@@ -4,12 +4,14 @@
 
 namespace store {
 
-Error::Error(const QString& message)
-    : std::runtime_error(message.toStdString()) {
+Error::Error(const QString& message, Reason reason)
+    : std::runtime_error(message.toStdString())
+    , m_reason(reason) {
 }
 
-Error::Error(const QString& componentName, const QString& message)
-    : Error(componentName.isEmpty() ? message : componentName + QStringLiteral(": ") + message) {
+Error::Error(const QString& componentName, const QString& message, Reason reason)
+    : Error(componentName.isEmpty() ? message : componentName + QStringLiteral(": ") + message,
+            reason) {
 }
 
 ConflictError::ConflictError(DataSet* dataSet, const QString& componentName, const QString& message,

@@ -11,10 +11,18 @@ namespace store {
 // starts with that component's name and ": ", so the error box shows it unchanged.
 class Error : public std::runtime_error {
 public:
-    explicit Error(const QString& message);
-    Error(const QString& componentName, const QString& message);
+    // RefusedKey: the file refused the password, or it is no database at all; the engine
+    // cannot tell the two apart.
+    enum class Reason { Other, RefusedKey };
+
+    explicit Error(const QString& message, Reason reason = Reason::Other);
+    Error(const QString& componentName, const QString& message, Reason reason = Reason::Other);
 
     QString message() const { return QString::fromUtf8(what()); }
+    Reason reason() const { return m_reason; }
+
+private:
+    Reason m_reason;
 };
 
 class DataSet;

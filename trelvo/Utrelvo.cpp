@@ -226,8 +226,8 @@ void TFtrelvo::connectHandlers() {
 }
 
 void TFtrelvo::openData() {
-    ADOConnection1->Open(QString::fromLatin1(store::schema::kDatabaseFileName),
-                         store::PasswordSetting::databasePassword());
+    store::PasswordSetting::openDatabase(*ADOConnection1,
+                                         QString::fromLatin1(store::schema::kDatabaseFileName));
     tbldanni->Open();
     tblzaemi->Open();
 }

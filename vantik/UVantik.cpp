@@ -37,8 +37,8 @@ TForm1::TForm1(const store::Clock& clock, QWidget* parent)
                                        store::schema::vantikContactFields(), this))
     , DataSource1(new store::DataSource(QStringLiteral("DataSource1"), this))
     , Timer1(new QTimer(this)) {
-    ADOConnection1->Open(QString::fromLatin1(store::schema::kDatabaseFileName),
-                         store::PasswordSetting::databasePassword());
+    store::PasswordSetting::openDatabase(*ADOConnection1,
+                                         QString::fromLatin1(store::schema::kDatabaseFileName));
     tbldanni->setOnCalcFields([this](store::DataSet* dataSet) { tbldanniCalcFields(dataSet); });
     DataSource1->setDataSet(tbldanni);
     Timer1->setObjectName(QStringLiteral("Timer1"));

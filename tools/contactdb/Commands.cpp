@@ -118,6 +118,12 @@ void verifyNewKey(const QString& oldPassword, const QString& newPassword) {
                                  .toStdString());
 }
 
+// In the file's own keyring entry: the entry that files shared before stays for the files that
+// still use it.
+bool storeNewPassword(const QString& newPassword, QString* reason) {
+    return store::PasswordSetting::storeInKeyring(databasePath(), newPassword, reason);
+}
+
 } // namespace
 
 int createCommand(int sampleCount) {
@@ -153,16 +159,16 @@ int createCommand(int sampleCount) {
 }
 
 int passwdCommand() {
-    const QString oldPassword = store::PasswordSetting::databasePassword();
+    const store::DatabasePassword oldPassword = store::PasswordSetting::lookUp(databaseFile());
     store::Connection connection(databaseFile());
-    openDatabase(connection, oldPassword);
+    store::PasswordSetting::openDatabase(connection, databaseFile(), oldPassword);
     const QString newPassword = readNewPassword();
     connection.rekey(newPassword);
     connection.Close();
-    verifyNewKey(oldPassword, newPassword);
+    verifyNewKey(oldPassword.value, newPassword);
 
     QString reason;
-    if (!store::PasswordSetting::storeInKeyring(newPassword, &reason)) {
+    if (!storeNewPassword(newPassword, &reason)) {
         printErr(QStringLiteral("contactdb: %1 was re-keyed: it is now encrypted with the new "
                                 "password, but the keyring could not store the password (%2).\n"
                                 "Set the environment variable %3 to the new password for every "
@@ -182,7 +188,7 @@ int passwdCommand() {
 
 int infoCommand(bool listRows) {
     store::Connection connection(databaseFile());
-    openDatabase(connection, store::PasswordSetting::databasePassword());
+    store::PasswordSetting::openDatabase(connection, databaseFile());
     printOut(QStringLiteral("%1\n").arg(databasePath()));
     const QStringList integrity = integrityCheck(connection);
     printOut(QStringLiteral("integrity check: %1\n").arg(integrity.join('\n')));

@@ -1,0 +1,328 @@
+// The DatabasePassword setting against a real Secret Service: gnome-keyring-daemon on the private
+// session bus that dbus-run-session gives this test, with a home folder of its own, and the
+// programs run as a user runs them. Each case prints how long it took.
+
+#include "Keyring.h"
+#include "PasswordSetting.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+constexpr char kSecretService[] = "org.freedesktop.secrets";
+constexpr char kServicePath[] = "/org/freedesktop/secrets";
+constexpr char kLoginCollection[] = "/org/freedesktop/secrets/collection/login";
+constexpr char kMasterPassword[] = "keyring-test-master";
+constexpr int kProcessTimeoutMs = 90000;
+constexpr int kUnlockAfterMs = 3000;
+
+// A Secret Service secret: session, parameters, value, content type.
+struct Secret {
+    QDBusObjectPath session;
+    QByteArray parameters;
+    QByteArray value;
+    QString contentType;
+};
+
+QDBusArgument& operator<<(QDBusArgument& argument, const Secret& secret) {
+    argument.beginStructure();
+    argument << secret.session << secret.parameters << secret.value << secret.contentType;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, Secret& secret) {
+    argument.beginStructure();
+    argument >> secret.session >> secret.parameters >> secret.value >> secret.contentType;
+    argument.endStructure();
+    return argument;
+}
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+    qint64 elapsedMs = 0;
+};
+
+QDBusMessage serviceCall(const QString& interface, const QString& method) {
+    return QDBusMessage::createMethodCall(QLatin1String(kSecretService),
+                                          QLatin1String(kServicePath), interface, method);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Secret)
+
+class tst_keyring_service : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void filesKeepTheirOwnPasswords();
+    void fileRekeyedBeforeStillOpens();
+    void refusedKeyringPasswordIsNamedNotShown();
+    void lockedKeyringUnlockedSoonLetsVantikStart();
+
+private:
+    QString newFolder(const QString& name) const;
+    Run run(const QString& program, const QStringList& arguments, const QString& folder,
+            const QByteArray& input = {}) const;
+    QProcessEnvironment childEnvironment() const;
+    void createFile(const QString& folder, const QString& password) const;
+    void rekey(const QString& folder, const QString& newPassword) const;
+    void lockLoginCollection() const;
+    void unlockLoginCollection() const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QProcess m_daemon;
+};
+
+void tst_keyring_service::initTestCase() {
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
+    if (daemon.isEmpty())
+        QSKIP("gnome-keyring-daemon is not installed (Debian package gnome-keyring)");
+    if (!QDBusConnection::sessionBus().isConnected())
+        QSKIP("no private session bus: run this test under dbus-run-session");
+    qDBusRegisterMetaType<Secret>();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    const QString home = m_dir->filePath(QStringLiteral("home"));
+    const QString runtime = m_dir->filePath(QStringLiteral("runtime"));
+    QVERIFY(QDir().mkpath(home));
+    QVERIFY(QDir().mkpath(runtime));
+    QVERIFY(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ExeOwner));
+    // The daemon, and every program started here, sees this home and never the user's.
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        qputenv(name, home.toUtf8());
+    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    qunsetenv("DISPLAY");
+    qunsetenv("WAYLAND_DISPLAY");
+    qunsetenv("XDG_CURRENT_DESKTOP");
+    qunsetenv(store::PasswordSetting::kName);
+
+    // --unlock makes the login collection with this master password, unlocked.
+    m_daemon.start(daemon, {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
+                            QStringLiteral("--components=secrets")});
+    QVERIFY(m_daemon.waitForStarted());
+    m_daemon.write(kMasterPassword);
+    m_daemon.closeWriteChannel();
+    QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                                 QLatin1String(kSecretService)),
+                             20000);
+    QVERIFY(store::keyring::serviceReachable());
+}
+
+void tst_keyring_service::cleanupTestCase() {
+    if (m_daemon.state() == QProcess::NotRunning)
+        return;
+    m_daemon.terminate();
+    if (!m_daemon.waitForFinished(10000))
+        m_daemon.kill();
+    m_daemon.waitForFinished();
+}
+
+QString tst_keyring_service::newFolder(const QString& name) const {
+    const QString folder = m_dir->filePath(name);
+    return QDir().mkpath(folder) ? folder : QString();
+}
+
+QProcessEnvironment tst_keyring_service::childEnvironment() const {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return environment;
+}
+
+Run tst_keyring_service::run(const QString& program, const QStringList& arguments,
+                             const QString& folder, const QByteArray& input) const {
+    QProcess process;
+    process.setProcessEnvironment(childEnvironment());
+    process.setWorkingDirectory(folder);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, arguments);
+    if (!process.waitForStarted())
+        return {};
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(kProcessTimeoutMs)) {
+        // Most likely a start-up error box that nobody closes.
+        process.kill();
+        process.waitForFinished();
+        return {-1, {}, QStringLiteral("did not end in time"), clock.elapsed()};
+    }
+    const int exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return {exitCode, QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError()), clock.elapsed()};
+}
+
+void tst_keyring_service::createFile(const QString& folder, const QString& password) const {
+    QProcessEnvironment environment = childEnvironment();
+    environment.insert(QLatin1String(store::PasswordSetting::kName), password);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(folder);
+    process.start(QStringLiteral(CONTACTDB_PATH), {QStringLiteral("create")});
+    QVERIFY(process.waitForFinished(kProcessTimeoutMs));
+    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+}
+
+void tst_keyring_service::rekey(const QString& folder, const QString& newPassword) const {
+    const QByteArray line = newPassword.toUtf8() + '\n';
+    const Run passwd =
+        run(QStringLiteral(CONTACTDB_PATH), {QStringLiteral("passwd")}, folder, line + line);
+    QVERIFY2(passwd.exitCode == 0, qPrintable(passwd.err));
+}
+
+void tst_keyring_service::lockLoginCollection() const {
+    QDBusMessage lock =
+        serviceCall(QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("Lock"));
+    lock << QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(kLoginCollection)});
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(lock);
+    QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+}
+
+// What a user's answer to the unlock prompt does; gnome-keyring's own interface for it, since
+// no prompt can be shown without a display.
+void tst_keyring_service::unlockLoginCollection() const {
+    QDBusMessage open = serviceCall(QStringLiteral("org.freedesktop.Secret.Service"),
+                                    QStringLiteral("OpenSession"));
+    open << QStringLiteral("plain") << QVariant::fromValue(QDBusVariant(QString()));
+    const QDBusMessage opened = QDBusConnection::sessionBus().call(open);
+    QVERIFY2(opened.type() == QDBusMessage::ReplyMessage, qPrintable(opened.errorMessage()));
+    const auto session = qdbus_cast<QDBusObjectPath>(opened.arguments().at(1));
+
+    QDBusMessage unlock =
+        serviceCall(QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"),
+                    QStringLiteral("UnlockWithMasterPassword"));
+    const Secret master{session, {}, kMasterPassword, QStringLiteral("text/plain")};
+    unlock << QVariant::fromValue(QDBusObjectPath(kLoginCollection)) << QVariant::fromValue(master);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(unlock);
+    QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+}
+
+void tst_keyring_service::filesKeepTheirOwnPasswords() {
+    QElapsedTimer clock;
+    clock.start();
+    const QString first = newFolder(QStringLiteral("first"));
+    const QString second = newFolder(QStringLiteral("second"));
+    // Both start with the built-in password, which contactdb passwd finds without the keyring.
+    createFile(first, store::PasswordSetting::defaultPassword());
+    createFile(second, store::PasswordSetting::defaultPassword());
+
+    rekey(first, QStringLiteral("first-password"));
+    rekey(second, QStringLiteral("second-password"));
+
+    for (const QString& folder : {first, second}) {
+        const Run info = run(QStringLiteral(CONTACTDB_PATH), {QStringLiteral("info")}, folder);
+        QVERIFY2(info.exitCode == 0, qPrintable(folder + ": " + info.err));
+    }
+    QCOMPARE(store::PasswordSetting::lookUp(first + "/4rd.mdb").value,
+             QStringLiteral("first-password"));
+    QCOMPARE(store::PasswordSetting::lookUp(second + "/4rd.mdb").source,
+             store::PasswordSource::FileKeyring);
+    // Found by the file's full path, under a label that names the file.
+    const Run lookup = run(QStringLiteral("secret-tool"),
+                           {QStringLiteral("search"), QStringLiteral("server"),
+                            QFileInfo(first + "/4rd.mdb").canonicalFilePath()},
+                           first);
+    const QString entry = lookup.out + lookup.err;
+    QVERIFY2(entry.contains(QStringLiteral("label = ") +
+                            QFileInfo(first + "/4rd.mdb").canonicalFilePath()),
+             qPrintable(entry));
+    QVERIFY(entry.contains(QStringLiteral("attribute.user = DatabasePassword")));
+    QVERIFY(entry.contains(QStringLiteral("secret = first-password")));
+    qInfo("two files re-keyed and both opened in %lld ms", clock.elapsed());
+}
+
+void tst_keyring_service::fileRekeyedBeforeStillOpens() {
+    QElapsedTimer clock;
+    clock.start();
+    // Where every file's password used to go: service 4rd.mdb, key DatabasePassword.
+    QString reason;
+    QVERIFY2(store::keyring::write(QLatin1String(store::PasswordSetting::kKeyringService),
+                                   QLatin1String(store::PasswordSetting::kName),
+                                   QStringLiteral("shared-password"), QDeadlineTimer(10000),
+                                   &reason),
+             qPrintable(reason));
+    const QString folder = newFolder(QStringLiteral("rekeyed-before"));
+    createFile(folder, QStringLiteral("shared-password"));
+
+    const Run info = run(QStringLiteral(CONTACTDB_PATH), {QStringLiteral("info")}, folder);
+    QVERIFY2(info.exitCode == 0, qPrintable(info.err));
+    QCOMPARE(store::PasswordSetting::lookUp(folder + "/4rd.mdb").source,
+             store::PasswordSource::SharedKeyring);
+    qInfo("a file with the shared entry opened in %lld ms", clock.elapsed());
+}
+
+void tst_keyring_service::refusedKeyringPasswordIsNamedNotShown() {
+    QElapsedTimer clock;
+    clock.start();
+    const QString folder = newFolder(QStringLiteral("refused"));
+    createFile(folder, QStringLiteral("the-real-password"));
+    QString reason;
+    QVERIFY2(store::PasswordSetting::storeInKeyring(
+                 folder + "/4rd.mdb", QStringLiteral("stale-keyring-password"), &reason),
+             qPrintable(reason));
+
+    const Run info = run(QStringLiteral(CONTACTDB_PATH), {QStringLiteral("info")}, folder);
+    QCOMPARE(info.exitCode, 1);
+    QVERIFY2(info.err.contains(QStringLiteral(
+                 "the password stored in the desktop keyring for this file was refused")),
+             qPrintable(info.err));
+    QVERIFY(!info.err.contains(QStringLiteral("stale-keyring-password")));
+    qInfo("a refused keyring password reported in %lld ms", clock.elapsed());
+}
+
+void tst_keyring_service::lockedKeyringUnlockedSoonLetsVantikStart() {
+    const QString folder = newFolder(QStringLiteral("locked"));
+    createFile(folder, QStringLiteral("locked-password"));
+    QString reason;
+    QVERIFY2(store::PasswordSetting::storeInKeyring(folder + "/4rd.mdb",
+                                                    QStringLiteral("locked-password"), &reason),
+             qPrintable(reason));
+    lockLoginCollection();
+
+    QProcess vantik;
+    vantik.setProcessEnvironment(childEnvironment());
+    vantik.setWorkingDirectory(folder);
+    QElapsedTimer clock;
+    clock.start();
+    vantik.start(QStringLiteral(VANTIK_PATH), QStringList());
+    QVERIFY(vantik.waitForStarted());
+    // The user answers the unlock prompt a few seconds after the login.
+    QTimer::singleShot(kUnlockAfterMs, this, [this] { unlockLoginCollection(); });
+    const bool ended =
+        QTest::qWaitFor([&] { return vantik.state() == QProcess::NotRunning; }, kProcessTimeoutMs);
+    if (!ended) {
+        vantik.kill();
+        vantik.waitForFinished();
+    }
+    QVERIFY2(ended, "Vantik did not end: most likely a start-up error box");
+    QCOMPARE(vantik.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(vantik.exitCode() == 0, vantik.readAllStandardError().constData());
+    qInfo("Vantik ended normally %lld ms after its start, the keyring unlocked after %d ms",
+          clock.elapsed(), kUnlockAfterMs);
+}
+
+QTEST_GUILESS_MAIN(tst_keyring_service)
+#include "tst_keyring_service.moc"
