@@ -48,6 +48,8 @@ QStringList filesInPrefix() {
         QStringLiteral("share/man/man1/trelvo.1.gz"),
         QStringLiteral("share/man/man1/vantik.1.gz"),
         QStringLiteral("share/man/man1/contactdb.1.gz"),
+        QStringLiteral("share/doc/trelvo/copyright"),
+        QStringLiteral("share/doc/trelvo/changelog.gz"),
     };
     for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
         files.append(

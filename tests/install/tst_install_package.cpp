@@ -1,0 +1,147 @@
+// cpack -G DEB on this build: what the package declares, what it holds, and lintian's verdict.
+
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+constexpr int kProcessTimeoutMs = 300000;
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(kProcessTimeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    const int exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return {exitCode, QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+} // namespace
+
+class tst_install_package : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void controlFields_data();
+    void controlFields();
+    void holdsTheInstalledTree_data();
+    void holdsTheInstalledTree();
+    void autostartEntryIsConffile();
+    void launcherNamesInstalledProgram();
+    void lintianFindsNoError();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_package;
+};
+
+void tst_install_package::initTestCase() {
+    for (const char* tool : {"dpkg-deb", "dpkg-shlibdeps", "file", "lintian"}) {
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            QSKIP(qPrintable(QStringLiteral("%1 is not installed; scripts/install-deps installs it")
+                                 .arg(QLatin1String(tool))));
+    }
+    QVERIFY(m_dir.isValid());
+    const Run packed = run(QStringLiteral(CPACK_COMMAND),
+                           {QStringLiteral("--config"), QStringLiteral(CPACK_CONFIG),
+                            QStringLiteral("-B"), m_dir.path()});
+    QVERIFY2(packed.exitCode == 0, qPrintable(packed.out + packed.err));
+    const QStringList packages =
+        QDir(m_dir.path()).entryList({QStringLiteral("trelvo_*.deb")}, QDir::Files);
+    QCOMPARE(packages.size(), 1);
+    m_package = m_dir.filePath(packages.first());
+    QVERIFY(m_package.contains(QStringLiteral("trelvo_" PROJECT_VERSION "_")));
+}
+
+void tst_install_package::controlFields_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("package") << "Package"
+                             << "trelvo";
+    QTest::newRow("version") << "Version" << PROJECT_VERSION;
+    QTest::newRow("section") << "Section"
+                             << "utils";
+    QTest::newRow("recommends") << "Recommends"
+                                << "libsecret-1-0";
+}
+
+void tst_install_package::controlFields() {
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+
+    const Run shown =
+        run(QStringLiteral("dpkg-deb"), {QStringLiteral("--field"), m_package, field});
+    QCOMPARE(shown.exitCode, 0);
+    QCOMPARE(shown.out.trimmed(), value);
+}
+
+void tst_install_package::holdsTheInstalledTree_data() {
+    QTest::addColumn<QString>("path");
+
+    for (const char* path : {"./usr/bin/trelvo", "./usr/bin/vantik", "./usr/bin/contactdb",
+                             "./etc/xdg/autostart/vantik.desktop",
+                             "./usr/share/applications/org.example.Trelvo.desktop",
+                             "./usr/share/metainfo/org.example.Trelvo.metainfo.xml",
+                             "./usr/share/icons/hicolor/scalable/apps/org.example.Trelvo.svg",
+                             "./usr/share/icons/hicolor/48x48/apps/org.example.Trelvo.png",
+                             "./usr/share/man/man1/trelvo.1.gz", "./usr/share/doc/trelvo/copyright",
+                             "./usr/share/doc/trelvo/changelog.gz"})
+        QTest::newRow(path) << QString::fromLatin1(path);
+}
+
+void tst_install_package::holdsTheInstalledTree() {
+    QFETCH(QString, path);
+
+    const Run listed = run(QStringLiteral("dpkg-deb"), {QStringLiteral("--contents"), m_package});
+    QCOMPARE(listed.exitCode, 0);
+    QVERIFY2(listed.out.contains(QLatin1Char(' ') + path + QLatin1Char('\n')),
+             qPrintable(listed.out));
+    // Nothing of the build's own prefix leaks into the package.
+    QVERIFY(!listed.out.contains(QStringLiteral("/usr/local")));
+}
+
+void tst_install_package::autostartEntryIsConffile() {
+    const Run conffiles = run(QStringLiteral("dpkg-deb"),
+                              {QStringLiteral("--info"), m_package, QStringLiteral("conffiles")});
+    QCOMPARE(conffiles.exitCode, 0);
+    QCOMPARE(conffiles.out.trimmed(), QStringLiteral("/etc/xdg/autostart/vantik.desktop"));
+}
+
+void tst_install_package::launcherNamesInstalledProgram() {
+    const QString unpacked = m_dir.filePath(QStringLiteral("unpacked"));
+    QCOMPARE(run(QStringLiteral("dpkg-deb"), {QStringLiteral("--extract"), m_package, unpacked})
+                 .exitCode,
+             0);
+    QFile launcher(unpacked + QStringLiteral("/usr/share/applications/org.example.Trelvo.desktop"));
+    QVERIFY(launcher.open(QIODevice::ReadOnly));
+    QVERIFY(launcher.readAll().contains("\nExec=/usr/bin/trelvo\n"));
+    QFile autostart(unpacked + QStringLiteral("/etc/xdg/autostart/vantik.desktop"));
+    QVERIFY(autostart.open(QIODevice::ReadOnly));
+    QVERIFY(autostart.readAll().contains("\nExec=/usr/bin/vantik\n"));
+}
+
+void tst_install_package::lintianFindsNoError() {
+    const Run checked = run(QStringLiteral("lintian"), {m_package});
+    qInfo().noquote() << "lintian:" << (checked.out.trimmed().isEmpty() ? "no tags" : checked.out);
+    QVERIFY2(checked.exitCode == 0, qPrintable(checked.out + checked.err));
+    QVERIFY2(!checked.out.contains(QStringLiteral("\nE: ")) && !checked.out.startsWith("E: "),
+             qPrintable(checked.out));
+}
+
+QTEST_GUILESS_MAIN(tst_install_package)
+#include "tst_install_package.moc"
