@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QProxyStyle>
 #include <QScopedValueRollback>
 #include <QScrollBar>
@@ -191,6 +192,17 @@ void DBTableView::keyPressEvent(QKeyEvent* event) {
     if (searchKey(event))
         return;
     QTableView::keyPressEvent(event);
+}
+
+void DBTableView::mousePressEvent(QMouseEvent* event) {
+    // A press below the last row or beside the last column would clear the selection while the
+    // data set's row stays current, so Delete would act on a row that looks unselected.
+    if (!indexAt(event->position().toPoint()).isValid()) {
+        setFocus(Qt::MouseFocusReason);
+        event->accept();
+        return;
+    }
+    QTableView::mousePressEvent(event);
 }
 
 void DBTableView::updateGeometries() {

@@ -60,6 +60,7 @@ protected:
     void changeEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
 

@@ -84,6 +84,7 @@ private slots:
     void checkEventsRepeatsTheAlerts();
     void failedScanClearsTheBusyFlag();
     void afterScanLastContactIsSelected();
+    void clickBelowTheLastRowKeepsTheCurrentRowSelected();
     void incrementalSearchMovesToTypedName();
     void footerCountsContacts();
     void deleteAsksFirst_data();
@@ -507,6 +508,26 @@ void TestTrelvoMain::afterScanLastContactIsSelected() {
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, other.center());
     QCOMPARE(m_window->tbldanniime->AsString(), QStringLiteral("Ana"));
     QVERIFY(m_window->Memo1->toPlainText().startsWith(QStringLiteral("Adress: first")));
+}
+
+void TestTrelvoMain::clickBelowTheLastRowKeepsTheCurrentRowSelected() {
+    m_db = std::make_unique<TestDatabase>();
+    m_db->addContact(contact(QStringLiteral("Ana")));
+    m_db->addContact(contact(QStringLiteral("Boris")));
+    start();
+    auto* view = component<widgets::DBTableView>("cxGrid1DBTableView1");
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(view->model()->index(0, 1)).center());
+    QCoreApplication::processEvents(); // the view has caught up with the move
+    const QPoint below = view->visualRect(view->model()->index(1, 1)).bottomLeft() + QPoint(5, 20);
+    QVERIFY(!view->indexAt(below).isValid());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, below);
+    QVERIFY(view->selectionModel()->isRowSelected(0));
+    QCoreApplication::processEvents();
+    QCOMPARE(m_window->tbldanniime->AsString(), QStringLiteral("Ana"));
+    QCOMPARE(view->currentIndex().row(), 0);
+    QVERIFY(view->selectionModel()->isRowSelected(0));
+    QVERIFY(view->hasFocus());
 }
 
 void TestTrelvoMain::incrementalSearchMovesToTypedName() {
