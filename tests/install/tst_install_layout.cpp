@@ -1,35 +1,25 @@
 // cmake --install of the built tree into a DESTDIR, for the prefixes a user or a package uses.
 
+#include "ProgramRun.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
-constexpr int kProcessTimeoutMs = 120000;
+// What a tool printed on both channels.
+QString printed(const ProgramRun& run) {
+    return QString::fromUtf8(run.out) + run.err;
+}
 
-struct Run {
-    int exitCode = -1;
-    QString output;
-};
-
-Run run(const QString& program, const QStringList& arguments,
+ProgramRun
+runTool(const QString& tool, const QStringList& arguments,
         const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForFinished(kProcessTimeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    const int exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return {exitCode, QString::fromUtf8(process.readAll())};
+    return runProgram(tool, arguments, QDir::currentPath(), environment);
 }
 
 QString desktopId() {
@@ -108,12 +98,12 @@ QStringList tst_install_layout::install(const QString& prefix) {
     m_destDir = m_dir.filePath(QStringLiteral("root%1").arg(QDir(m_dir.path()).count()));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DESTDIR"), m_destDir);
-    const Run installed = run(QStringLiteral(CMAKE_COMMAND),
-                              {QStringLiteral("--install"), QStringLiteral(BUILD_DIR),
-                               QStringLiteral("--prefix"), prefix},
-                              environment);
+    const ProgramRun installed = runTool(QStringLiteral(CMAKE_COMMAND),
+                                         {QStringLiteral("--install"), QStringLiteral(BUILD_DIR),
+                                          QStringLiteral("--prefix"), prefix},
+                                         environment);
     if (installed.exitCode != 0)
-        qWarning().noquote() << installed.output;
+        qWarning().noquote() << printed(installed);
     QStringList files;
     QDirIterator it(m_destDir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext())
@@ -180,19 +170,21 @@ void tst_install_layout::desktopEntriesValidate() {
     QFETCH(QString, entry);
 
     install(QStringLiteral("/usr"));
-    const Run validated = run(QStringLiteral("desktop-file-validate"), {installedFile(entry)});
-    QVERIFY2(validated.exitCode == 0, qPrintable(validated.output));
+    const ProgramRun validated =
+        runTool(QStringLiteral("desktop-file-validate"), {installedFile(entry)});
+    QVERIFY2(validated.exitCode == 0, qPrintable(printed(validated)));
     // It reports hints and deprecations too; none is acceptable here.
-    QCOMPARE(validated.output.trimmed(), QString());
+    QCOMPARE(printed(validated).trimmed(), QString());
 }
 
 void tst_install_layout::metainfoValidates() {
     install(QStringLiteral("/usr"));
     const QString metainfo =
         installedFile(QStringLiteral("/usr/share/metainfo/%1.metainfo.xml").arg(desktopId()));
-    const Run validated = run(QStringLiteral("appstreamcli"),
-                              {QStringLiteral("validate"), QStringLiteral("--no-net"), metainfo});
-    QVERIFY2(validated.exitCode == 0, qPrintable(validated.output));
+    const ProgramRun validated =
+        runTool(QStringLiteral("appstreamcli"),
+                {QStringLiteral("validate"), QStringLiteral("--no-net"), metainfo});
+    QVERIFY2(validated.exitCode == 0, qPrintable(printed(validated)));
 }
 
 QTEST_GUILESS_MAIN(tst_install_layout)

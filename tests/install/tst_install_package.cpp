@@ -1,32 +1,17 @@
 // cpack -G DEB on this build: what the package declares, what it holds, and lintian's verdict.
 
+#include "ProgramRun.h"
+
 #include <QDir>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
-constexpr int kProcessTimeoutMs = 300000;
-
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(kProcessTimeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    const int exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return {exitCode, QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+ProgramRun runTool(const QString& tool, const QStringList& arguments) {
+    return runProgram(tool, arguments, QDir::currentPath(),
+                      QProcessEnvironment::systemEnvironment());
 }
 
 } // namespace
@@ -56,10 +41,10 @@ void tst_install_package::initTestCase() {
                                  .arg(QLatin1String(tool))));
     }
     QVERIFY(m_dir.isValid());
-    const Run packed = run(QStringLiteral(CPACK_COMMAND),
-                           {QStringLiteral("--config"), QStringLiteral(CPACK_CONFIG),
-                            QStringLiteral("-B"), m_dir.path()});
-    QVERIFY2(packed.exitCode == 0, qPrintable(packed.out + packed.err));
+    const ProgramRun packed = runTool(QStringLiteral(CPACK_COMMAND),
+                                      {QStringLiteral("--config"), QStringLiteral(CPACK_CONFIG),
+                                       QStringLiteral("-B"), m_dir.path()});
+    QVERIFY2(packed.exitCode == 0, qPrintable(QString::fromUtf8(packed.out) + packed.err));
     const QStringList packages =
         QDir(m_dir.path()).entryList({QStringLiteral("trelvo_*.deb")}, QDir::Files);
     QCOMPARE(packages.size(), 1);
@@ -84,10 +69,10 @@ void tst_install_package::controlFields() {
     QFETCH(QString, field);
     QFETCH(QString, value);
 
-    const Run shown =
-        run(QStringLiteral("dpkg-deb"), {QStringLiteral("--field"), m_package, field});
+    const ProgramRun shown =
+        runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--field"), m_package, field});
     QCOMPARE(shown.exitCode, 0);
-    QCOMPARE(shown.out.trimmed(), value);
+    QCOMPARE(QString::fromUtf8(shown.out.trimmed()), value);
 }
 
 void tst_install_package::holdsTheInstalledTree_data() {
@@ -107,24 +92,27 @@ void tst_install_package::holdsTheInstalledTree_data() {
 void tst_install_package::holdsTheInstalledTree() {
     QFETCH(QString, path);
 
-    const Run listed = run(QStringLiteral("dpkg-deb"), {QStringLiteral("--contents"), m_package});
-    QCOMPARE(listed.exitCode, 0);
-    QVERIFY2(listed.out.contains(QLatin1Char(' ') + path + QLatin1Char('\n')),
-             qPrintable(listed.out));
+    const ProgramRun listing =
+        runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--contents"), m_package});
+    QCOMPARE(listing.exitCode, 0);
+    const QString listed = QString::fromUtf8(listing.out);
+    QVERIFY2(listed.contains(QLatin1Char(' ') + path + QLatin1Char('\n')), qPrintable(listed));
     // Nothing of the build's own prefix leaks into the package.
-    QVERIFY(!listed.out.contains(QStringLiteral("/usr/local")));
+    QVERIFY(!listed.contains(QStringLiteral("/usr/local")));
 }
 
 void tst_install_package::autostartEntryIsConffile() {
-    const Run conffiles = run(QStringLiteral("dpkg-deb"),
-                              {QStringLiteral("--info"), m_package, QStringLiteral("conffiles")});
+    const ProgramRun conffiles =
+        runTool(QStringLiteral("dpkg-deb"),
+                {QStringLiteral("--info"), m_package, QStringLiteral("conffiles")});
     QCOMPARE(conffiles.exitCode, 0);
-    QCOMPARE(conffiles.out.trimmed(), QStringLiteral("/etc/xdg/autostart/vantik.desktop"));
+    QCOMPARE(QString::fromUtf8(conffiles.out.trimmed()),
+             QStringLiteral("/etc/xdg/autostart/vantik.desktop"));
 }
 
 void tst_install_package::launcherNamesInstalledProgram() {
     const QString unpacked = m_dir.filePath(QStringLiteral("unpacked"));
-    QCOMPARE(run(QStringLiteral("dpkg-deb"), {QStringLiteral("--extract"), m_package, unpacked})
+    QCOMPARE(runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--extract"), m_package, unpacked})
                  .exitCode,
              0);
     QFile launcher(unpacked + QStringLiteral("/usr/share/applications/org.example.Trelvo.desktop"));
@@ -136,11 +124,12 @@ void tst_install_package::launcherNamesInstalledProgram() {
 }
 
 void tst_install_package::lintianFindsNoError() {
-    const Run checked = run(QStringLiteral("lintian"), {m_package});
-    qInfo().noquote() << "lintian:" << (checked.out.trimmed().isEmpty() ? "no tags" : checked.out);
-    QVERIFY2(checked.exitCode == 0, qPrintable(checked.out + checked.err));
-    QVERIFY2(!checked.out.contains(QStringLiteral("\nE: ")) && !checked.out.startsWith("E: "),
-             qPrintable(checked.out));
+    const ProgramRun run = runTool(QStringLiteral("lintian"), {m_package});
+    const QString checked = QString::fromUtf8(run.out);
+    qInfo().noquote() << "lintian:" << (checked.trimmed().isEmpty() ? "no tags" : checked);
+    QVERIFY2(run.exitCode == 0, qPrintable(checked + run.err));
+    QVERIFY2(!checked.contains(QStringLiteral("\nE: ")) && !checked.startsWith("E: "),
+             qPrintable(checked));
 }
 
 QTEST_GUILESS_MAIN(tst_install_package)

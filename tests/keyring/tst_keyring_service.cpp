@@ -4,6 +4,7 @@
 
 #include "Keyring.h"
 #include "PasswordSetting.h"
+#include "ProgramRun.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -55,13 +56,6 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, Secret& secret) {
     return argument;
 }
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-    qint64 elapsedMs = 0;
-};
-
 QDBusMessage serviceCall(const QString& interface, const QString& method) {
     return QDBusMessage::createMethodCall(QLatin1String(kSecretService),
                                           QLatin1String(kServicePath), interface, method);
@@ -84,8 +78,8 @@ private slots:
 
 private:
     QString newFolder(const QString& name) const;
-    Run run(const QString& program, const QStringList& arguments, const QString& folder,
-            const QByteArray& input = {}) const;
+    ProgramRun run(const QString& program, const QStringList& arguments, const QString& folder,
+                   const QByteArray& input = {}) const;
     QProcessEnvironment childEnvironment() const;
     void createFile(const QString& folder, const QString& password) const;
     void rekey(const QString& folder, const QString& newPassword) const;
@@ -152,43 +146,22 @@ QProcessEnvironment tst_keyring_service::childEnvironment() const {
     return environment;
 }
 
-Run tst_keyring_service::run(const QString& program, const QStringList& arguments,
-                             const QString& folder, const QByteArray& input) const {
-    QProcess process;
-    process.setProcessEnvironment(childEnvironment());
-    process.setWorkingDirectory(folder);
-    QElapsedTimer clock;
-    clock.start();
-    process.start(program, arguments);
-    if (!process.waitForStarted())
-        return {};
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(kProcessTimeoutMs)) {
-        // Most likely a start-up error box that nobody closes.
-        process.kill();
-        process.waitForFinished();
-        return {-1, {}, QStringLiteral("did not end in time"), clock.elapsed()};
-    }
-    const int exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return {exitCode, QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError()), clock.elapsed()};
+ProgramRun tst_keyring_service::run(const QString& program, const QStringList& arguments,
+                                    const QString& folder, const QByteArray& input) const {
+    return runProgram(program, arguments, folder, childEnvironment(), input);
 }
 
 void tst_keyring_service::createFile(const QString& folder, const QString& password) const {
     QProcessEnvironment environment = childEnvironment();
     environment.insert(QLatin1String(store::PasswordSetting::kName), password);
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(folder);
-    process.start(QStringLiteral(CONTACTDB_PATH), {QStringLiteral("create")});
-    QVERIFY(process.waitForFinished(kProcessTimeoutMs));
-    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+    const ProgramRun created =
+        runProgram(QStringLiteral(CONTACTDB_PATH), {QStringLiteral("create")}, folder, environment);
+    QVERIFY2(created.exitCode == 0, qPrintable(created.err));
 }
 
 void tst_keyring_service::rekey(const QString& folder, const QString& newPassword) const {
     const QByteArray line = newPassword.toUtf8() + '\n';
-    const Run passwd =
+    const ProgramRun passwd =
         run(QStringLiteral(CONTACTDB_PATH), {QStringLiteral("passwd")}, folder, line + line);
     QVERIFY2(passwd.exitCode == 0, qPrintable(passwd.err));
 }
@@ -233,7 +206,8 @@ void tst_keyring_service::filesKeepTheirOwnPasswords() {
     rekey(second, QStringLiteral("second-password"));
 
     for (const QString& folder : {first, second}) {
-        const Run info = run(QStringLiteral(CONTACTDB_PATH), {QStringLiteral("info")}, folder);
+        const ProgramRun info =
+            run(QStringLiteral(CONTACTDB_PATH), {QStringLiteral("info")}, folder);
         QVERIFY2(info.exitCode == 0, qPrintable(folder + ": " + info.err));
     }
     QCOMPARE(store::PasswordSetting::lookUp(first + "/4rd.mdb").value,
@@ -241,11 +215,11 @@ void tst_keyring_service::filesKeepTheirOwnPasswords() {
     QCOMPARE(store::PasswordSetting::lookUp(second + "/4rd.mdb").source,
              store::PasswordSource::FileKeyring);
     // Found by the file's full path, under a label that names the file.
-    const Run lookup = run(QStringLiteral("secret-tool"),
-                           {QStringLiteral("search"), QStringLiteral("server"),
-                            QFileInfo(first + "/4rd.mdb").canonicalFilePath()},
-                           first);
-    const QString entry = lookup.out + lookup.err;
+    const ProgramRun lookup = run(QStringLiteral("secret-tool"),
+                                  {QStringLiteral("search"), QStringLiteral("server"),
+                                   QFileInfo(first + "/4rd.mdb").canonicalFilePath()},
+                                  first);
+    const QString entry = QString::fromUtf8(lookup.out) + lookup.err;
     QVERIFY2(entry.contains(QStringLiteral("label = ") +
                             QFileInfo(first + "/4rd.mdb").canonicalFilePath()),
              qPrintable(entry));
@@ -267,7 +241,7 @@ void tst_keyring_service::fileRekeyedBeforeStillOpens() {
     const QString folder = newFolder(QStringLiteral("rekeyed-before"));
     createFile(folder, QStringLiteral("shared-password"));
 
-    const Run info = run(QStringLiteral(CONTACTDB_PATH), {QStringLiteral("info")}, folder);
+    const ProgramRun info = run(QStringLiteral(CONTACTDB_PATH), {QStringLiteral("info")}, folder);
     QVERIFY2(info.exitCode == 0, qPrintable(info.err));
     QCOMPARE(store::PasswordSetting::lookUp(folder + "/4rd.mdb").source,
              store::PasswordSource::SharedKeyring);
@@ -284,7 +258,7 @@ void tst_keyring_service::refusedKeyringPasswordIsNamedNotShown() {
                  folder + "/4rd.mdb", QStringLiteral("stale-keyring-password"), &reason),
              qPrintable(reason));
 
-    const Run info = run(QStringLiteral(CONTACTDB_PATH), {QStringLiteral("info")}, folder);
+    const ProgramRun info = run(QStringLiteral(CONTACTDB_PATH), {QStringLiteral("info")}, folder);
     QCOMPARE(info.exitCode, 1);
     QVERIFY2(info.err.contains(QStringLiteral(
                  "the password stored in the desktop keyring for this file was refused")),
