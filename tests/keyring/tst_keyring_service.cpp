@@ -73,6 +73,7 @@ private slots:
     void cleanupTestCase();
     void filesKeepTheirOwnPasswords();
     void fileRekeyedBeforeStillOpens();
+    void refusedKeyringPasswordIsNamedNotShown_data();
     void refusedKeyringPasswordIsNamedNotShown();
     void lockedKeyringUnlockedSoonLetsVantikStart();
 
@@ -248,22 +249,36 @@ void tst_keyring_service::fileRekeyedBeforeStillOpens() {
     qInfo("a file with the shared entry opened in %lld ms", clock.elapsed());
 }
 
+void tst_keyring_service::refusedKeyringPasswordIsNamedNotShown_data() {
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("info") << QStringList{QStringLiteral("info")};
+    QTest::newRow("passwd") << QStringList{QStringLiteral("passwd")};
+    QTest::newRow("export") << QStringList{QStringLiteral("export"), QStringLiteral("--format"),
+                                           QStringLiteral("vcard")};
+    QTest::newRow("upcoming") << QStringList{QStringLiteral("upcoming")};
+}
+
 void tst_keyring_service::refusedKeyringPasswordIsNamedNotShown() {
+    QFETCH(QStringList, arguments);
+
     QElapsedTimer clock;
     clock.start();
-    const QString folder = newFolder(QStringLiteral("refused"));
+    const QString folder = newFolder(QStringLiteral("refused-") + arguments.first());
     createFile(folder, QStringLiteral("the-real-password"));
     QString reason;
     QVERIFY2(store::PasswordSetting::storeInKeyring(
                  folder + "/4rd.mdb", QStringLiteral("stale-keyring-password"), &reason),
              qPrintable(reason));
 
-    const ProgramRun info = run(QStringLiteral(CONTACTDB_PATH), {QStringLiteral("info")}, folder);
-    QCOMPARE(info.exitCode, 1);
-    QVERIFY2(info.err.contains(QStringLiteral(
+    const ProgramRun refused =
+        run(QStringLiteral(CONTACTDB_PATH), arguments, folder, "new-password\nnew-password\n");
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.contains(QStringLiteral(
                  "the password stored in the desktop keyring for this file was refused")),
-             qPrintable(info.err));
-    QVERIFY(!info.err.contains(QStringLiteral("stale-keyring-password")));
+             qPrintable(refused.err));
+    QVERIFY(!refused.err.contains(QStringLiteral("stale-keyring-password")));
+    QVERIFY(!refused.out.contains("stale-keyring-password"));
     qInfo("a refused keyring password reported in %lld ms", clock.elapsed());
 }
 

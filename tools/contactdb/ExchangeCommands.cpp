@@ -24,8 +24,8 @@ namespace contactdb {
 namespace {
 
 void openDatabase(store::Connection& connection) {
-    connection.Open(QString::fromLatin1(store::schema::kDatabaseFileName),
-                    store::PasswordSetting::databasePassword());
+    store::PasswordSetting::openDatabase(connection,
+                                         QString::fromLatin1(store::schema::kDatabaseFileName));
 }
 
 void printReport(const exchange::ImportReport& report, bool dryRun) {
