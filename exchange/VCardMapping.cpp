@@ -113,6 +113,7 @@ private:
     void readBirthday(const VCardProperty& p);
     void readAddress(const VCardProperty& p);
     void readPhone(const VCardProperty& p);
+    void placePhones();
     void readEvent(const VCardProperty& p);
     void readAnniversary(const VCardProperty& p);
     void readOther(const VCardProperty& p);
@@ -127,6 +128,8 @@ private:
     QStringList m_notes;
     QStringList m_extras;
     QList<Anniversary> m_anniversaries;
+    QList<std::pair<VCardProperty, QString>> m_phones;
+    QString m_phoneColumns;
 };
 
 QString CardReader::labelOf(const VCardProperty& p) const {
@@ -192,20 +195,30 @@ void CardReader::readPhone(const VCardProperty& p) {
     if (number.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive)) {
         number = number.mid(4);
     }
+    m_phones.append({p, number});
+}
+
+// The first three phones go to tel, tel1 and tel2, or to the columns X-PHONE-COLUMNS names
+// when it names one for each; the others are kept as lines.
+void CardReader::placePhones() {
     QString* const columns[] = {&m_record.tel, &m_record.tel1, &m_record.tel2};
-    const QStringList slotValues = p.parameter(QStringLiteral("X-SLOT"));
-    const int slot = slotValues.isEmpty() ? 0 : slotValues.first().toInt();
-    if (slot >= 1 && slot <= 3 && columns[slot - 1]->isEmpty()) {
-        *columns[slot - 1] = number;
-        return;
-    }
-    for (QString* column : columns) {
-        if (column->isEmpty()) {
-            *column = number;
-            return;
+    QList<int> order;
+    for (const QString& column : m_phoneColumns.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const int number = column.trimmed().toInt();
+        if (number >= 1 && number <= 3 && !order.contains(number - 1)) {
+            order.append(number - 1);
         }
     }
-    keep(p, number);
+    if (order.size() != m_phones.size()) {
+        order = {0, 1, 2};
+    }
+    for (qsizetype i = 0; i < m_phones.size(); ++i) {
+        if (i < order.size()) {
+            *columns[order.at(i)] = m_phones.at(i).second;
+        } else {
+            keep(m_phones.at(i).first, m_phones.at(i).second);
+        }
+    }
 }
 
 void CardReader::readEvent(const VCardProperty& p) {
@@ -261,6 +274,8 @@ void CardReader::readProperty(const VCardProperty& p) {
         m_notes.append(text(p));
     } else if (name == QLatin1String("X-EVENT")) {
         readEvent(p);
+    } else if (name == QLatin1String("X-PHONE-COLUMNS")) {
+        m_phoneColumns = text(p);
     } else if (name == QLatin1String("X-STATUS")) {
         m_record.status = text(p);
     } else if (isAnniversary(name)) {
@@ -306,6 +321,7 @@ ContactRecord CardReader::read() {
             m_extras.append(QStringLiteral("Address label: ") + label);
         }
     }
+    placePhones();
     placeAnniversaries();
     m_record.other = (m_notes + m_extras).join(QLatin1Char('\n'));
     return m_record;
@@ -328,9 +344,29 @@ void appendFolded(QByteArray& out, const QByteArray& line) {
     out.append(line.constData() + start, line.size() - start).append("\r\n");
 }
 
-void appendProperty(QByteArray& out, const QString& nameAndParameters, const QString& value) {
-    appendFolded(out, (nameAndParameters + QLatin1Char(':') + value).toUtf8());
-}
+// vCard 4.0 lines are folded at 75 octets as RFC 6350 asks; 3.0 lines are left whole, since
+// older readers (abook among them) do not join folded lines and lose their rest.
+class CardWriter {
+public:
+    explicit CardWriter(bool fold)
+        : m_fold(fold) {
+        m_out.reserve(512);
+    }
+
+    void add(const QString& nameAndParameters, const QString& value) {
+        const QByteArray line = (nameAndParameters + QLatin1Char(':') + value).toUtf8();
+        if (m_fold) {
+            appendFolded(m_out, line);
+        } else {
+            m_out.append(line).append("\r\n");
+        }
+    }
+    QByteArray text() const { return m_out; }
+
+private:
+    bool m_fold;
+    QByteArray m_out;
+};
 
 } // namespace
 
@@ -341,35 +377,35 @@ ContactRecord contactFromCard(const VCard& card) {
 QByteArray cardText(const ContactRecord& r, VCardVersion version) {
     const bool v4 = version == VCardVersion::V4;
     const Style style = v4 ? Style::Basic : Style::Extended;
-    QByteArray out;
-    out.reserve(512);
-    out.append("BEGIN:VCARD\r\n").append(v4 ? "VERSION:4.0\r\n" : "VERSION:3.0\r\n");
-    appendProperty(out, QStringLiteral("UID"), r.uid);
-    appendProperty(out, QStringLiteral("FN"), escapedText(r.displayName()));
-    appendProperty(out, QStringLiteral("N"),
-                   QStringList{escapedText(r.familia), escapedText(r.ime), escapedText(r.prezime),
-                               QString(), QString()}
-                       .join(QLatin1Char(';')));
+    CardWriter card(v4);
+    card.add(QStringLiteral("BEGIN"), QStringLiteral("VCARD"));
+    card.add(QStringLiteral("VERSION"), v4 ? QStringLiteral("4.0") : QStringLiteral("3.0"));
+    card.add(QStringLiteral("UID"), r.uid);
+    card.add(QStringLiteral("FN"), escapedText(r.displayName()));
+    card.add(QStringLiteral("N"), QStringList{escapedText(r.familia), escapedText(r.ime),
+                                              escapedText(r.prezime), QString(), QString()}
+                                      .join(QLatin1Char(';')));
     if (r.rd != 0) {
-        appendProperty(out, QStringLiteral("BDAY"), datetext::formatDate(r.rd, style));
+        card.add(QStringLiteral("BDAY"), datetext::formatDate(r.rd, style));
     }
     if (!r.adres.isEmpty()) {
-        appendProperty(out, QStringLiteral("ADR"),
-                       QStringLiteral(";;%1;;;;").arg(escapedText(r.adres)));
+        card.add(QStringLiteral("ADR"), QStringLiteral(";;%1;;;;").arg(escapedText(r.adres)));
     }
+    // A phone after an empty column would come back one column early; X-PHONE-COLUMNS says
+    // where each belongs without a parameter on TEL, which some readers take for its kind.
+    QStringList columns;
     const QString* const phones[] = {&r.tel, &r.tel1, &r.tel2};
-    bool gap = false;
     for (int i = 0; i < 3; ++i) {
-        if (phones[i]->isEmpty()) {
-            gap = true;
-            continue;
+        if (!phones[i]->isEmpty()) {
+            card.add(QStringLiteral("TEL"), escapedText(*phones[i]));
+            columns.append(QString::number(i + 1));
         }
-        // A phone after an empty column says which column it is, so the import puts it back.
-        const QString slot = gap ? QStringLiteral(";X-SLOT=%1").arg(i + 1) : QString();
-        appendProperty(out, QStringLiteral("TEL;TYPE=voice") + slot, escapedText(*phones[i]));
+    }
+    if (!columns.isEmpty() && columns.last().toInt() != columns.size()) {
+        card.add(QStringLiteral("X-PHONE-COLUMNS"), columns.join(QLatin1Char(',')));
     }
     if (!r.other.isEmpty()) {
-        appendProperty(out, QStringLiteral("NOTE"), escapedText(r.other));
+        card.add(QStringLiteral("NOTE"), escapedText(r.other));
     }
     for (int i = 0; i < kEventCount; ++i) {
         if (r.timers[i] == 0 && r.texts[i].isEmpty()) {
@@ -379,13 +415,13 @@ QByteArray cardText(const ContactRecord& r, VCardVersion version) {
         if (r.timers[i] != 0) {
             name += QStringLiteral(";X-DATE=") + datetext::formatDate(r.timers[i], Style::Basic);
         }
-        appendProperty(out, name, escapedText(r.texts[i]));
+        card.add(name, escapedText(r.texts[i]));
     }
     if (!r.status.isEmpty()) {
-        appendProperty(out, QStringLiteral("X-STATUS"), escapedText(r.status));
+        card.add(QStringLiteral("X-STATUS"), escapedText(r.status));
     }
-    out.append("END:VCARD\r\n");
-    return out;
+    card.add(QStringLiteral("END"), QStringLiteral("VCARD"));
+    return card.text();
 }
 
 } // namespace exchange

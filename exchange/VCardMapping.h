@@ -15,9 +15,9 @@ ContactRecord contactFromCard(const VCard& card);
 
 enum class VCardVersion { V3, V4 };
 
-// One card, CRLF-terminated, folded at 75 octets. The notes are written as the contact's
-// `other` stands, and the events as X-EVENT;X-SLOT=n;X-DATE=...:text, which the import reads
-// back, so that a round trip keeps every column.
+// One card, CRLF-terminated; 4.0 folded at 75 octets, 3.0 not folded. The notes are written as the
+// contact's `other` stands, and the events as X-EVENT;X-SLOT=n;X-DATE=...:text, which the import
+// reads back, so that a round trip keeps every column.
 QByteArray cardText(const ContactRecord& record, VCardVersion version);
 
 } // namespace exchange

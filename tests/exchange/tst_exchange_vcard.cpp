@@ -60,7 +60,7 @@ private slots:
     void refusesBadInput();
     void writtenCardReadsBackUnchanged_data();
     void writtenCardReadsBackUnchanged();
-    void writtenLinesAreFoldedWithinTheLimit();
+    void writtenLinesAreFoldedForVersion4Only();
 };
 
 void tst_exchange_vcard::readsEveryVersionAndShape_data() {
@@ -114,10 +114,10 @@ void tst_exchange_vcard::readsEveryVersionAndShape_data() {
                    {"tel1", "222"},
                    {"tel2", "333"},
                    {"adres", "1 Main St\nTown"},
-                   {"other", "Name prefix: Dr.\nPhone (fax): 444\nE-mail (Private): "
-                             "john@example.org\nOrganisation: ACME;Sales\nWeb: https://"
-                             "example.org\nPhoto (jpeg): attached to the card (6 bytes, not "
-                             "kept)\nAddress (home): 2 Side St\nVillage"}};
+                   {"other", "Name prefix: Dr.\nE-mail (Private): john@example.org\n"
+                             "Organisation: ACME;Sales\nWeb: https://example.org\nPhoto (jpeg): "
+                             "attached to the card (6 bytes, not kept)\nAddress (home): 2 Side "
+                             "St\nVillage\nPhone (fax): 444"}};
     QTest::newRow("FN alone is split into the names")
         << crlf("BEGIN:VCARD\nVERSION:3.0\nFN:Émilie Anne van der Berg\nEND:VCARD\n")
         << Columns{{"ime", "Émilie"}, {"prezime", "Anne van der"}, {"familia", "Berg"}};
@@ -136,7 +136,7 @@ void tst_exchange_vcard::readsEveryVersionAndShape_data() {
     QTest::newRow("our own events and status")
         << crlf("BEGIN:VCARD\nVERSION:4.0\nUID:urn:uuid:1\nN:;;;;\n"
                 "X-EVENT;X-SLOT=3;X-DATE=20261224T180000:Dentist\nX-EVENT;X-SLOT=1:no date\n"
-                "TEL;TYPE=voice;X-SLOT=3:0700\nX-STATUS:vip\nEND:VCARD\n")
+                "TEL:0700\nX-PHONE-COLUMNS:3\nX-STATUS:vip\nEND:VCARD\n")
         << Columns{{"uid", "urn:uuid:1"},
                    {"event3", "2026-12-24T18:00:00 Dentist"},
                    {"event1", "no date"},
@@ -236,15 +236,17 @@ void tst_exchange_vcard::writtenCardReadsBackUnchanged() {
     QCOMPARE(recordText(exchange::contactFromCard(cards.first())), recordText(record));
 }
 
-void tst_exchange_vcard::writtenLinesAreFoldedWithinTheLimit() {
+void tst_exchange_vcard::writtenLinesAreFoldedForVersion4Only() {
     ContactRecord record = sampleRecord();
     record.other = QString(300, QChar(0x0416)) + QStringLiteral("x") + QString(100, QChar('a'));
-    const QByteArray text = exchange::cardText(record, exchange::VCardVersion::V4);
-    QVERIFY(text.endsWith("END:VCARD\r\n"));
-    for (const QByteArray& line : text.split('\n')) {
+    const QByteArray folded = exchange::cardText(record, exchange::VCardVersion::V4);
+    QVERIFY(folded.endsWith("END:VCARD\r\n"));
+    for (const QByteArray& line : folded.split('\n')) {
         QVERIFY2(line.size() <= 76, line.constData()); // 75 octets and the CR
         QVERIFY2(QString::fromUtf8(line).toUtf8() == line, "a UTF-8 sequence was split");
     }
+    const QByteArray whole = exchange::cardText(record, exchange::VCardVersion::V3);
+    QVERIFY(whole.contains("\r\nNOTE:" + record.other.toUtf8() + "\r\n"));
 }
 
 QTEST_GUILESS_MAIN(tst_exchange_vcard)
