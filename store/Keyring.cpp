@@ -23,6 +23,8 @@ constexpr char kSecretServicePath[] = "/org/freedesktop/secrets";
 constexpr char kSecretServiceInterface[] = "org.freedesktop.Secret.Service";
 constexpr char kCollectionInterface[] = "org.freedesktop.Secret.Collection";
 constexpr int kUnlockPollMs = 250;
+// A keyring that hangs must not hold the wait for the unlock beyond its deadline for long.
+constexpr int kPropertyCallTimeoutMs = 2000;
 
 const char* const kKeyringServices[] = {kSecretService, "org.kde.kwalletd6", "org.kde.kwalletd5"};
 
@@ -65,7 +67,8 @@ QVariant secretServiceProperty(const QString& path, const char* interface, const
         QLatin1String(kSecretService), path, QStringLiteral("org.freedesktop.DBus.Properties"),
         QStringLiteral("Get"));
     get << QLatin1String(interface) << QLatin1String(name);
-    const QDBusReply<QDBusVariant> reply = QDBusConnection::sessionBus().call(get);
+    const QDBusReply<QDBusVariant> reply =
+        QDBusConnection::sessionBus().call(get, QDBus::Block, kPropertyCallTimeoutMs);
     return reply.isValid() ? reply.value().variant() : QVariant();
 }
 
