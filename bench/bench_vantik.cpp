@@ -34,7 +34,8 @@ namespace {
 
 constexpr char kPassword[] = "bench-password";
 constexpr int kCloseDelayMs = 2000;
-constexpr int kRuns = 5;
+// The best of several runs: other work on the machine only ever adds to a figure.
+constexpr int kRuns = 7;
 constexpr char kTimeProgram[] = "/usr/bin/time";
 
 struct Contact {
@@ -88,9 +89,8 @@ void writeReminders(const QString& fileName, const std::vector<Contact>& contact
     }
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+double best(const std::vector<double>& values) {
+    return *std::min_element(values.begin(), values.end());
 }
 
 struct ChildRun {
@@ -137,7 +137,7 @@ ChildRun runChild(const QStringList& command) {
     return run;
 }
 
-// The median time and the largest peak memory of several runs; no figure when a run failed.
+// The best time and the largest peak memory of several runs; no figure when a run failed.
 struct Measure {
     double ms = 0;
     double peakMb = 0;
@@ -156,7 +156,7 @@ Measure measureChild(const QStringList& command, double lessMs = 0) {
         times.push_back(child.ms - lessMs);
         measure.peakMb = std::max(measure.peakMb, child.peakMb);
     }
-    measure.ms = median(times);
+    measure.ms = best(times);
     measure.ok = true;
     return measure;
 }
@@ -238,7 +238,7 @@ void benchContacts(int count, const QString& folderPath) {
     const std::vector<Contact> contacts = makeContacts(count);
     writeDatabase(QLatin1String(store::schema::kDatabaseFileName), contacts);
     writeReminders(QStringLiteral("birthdays.rem"), contacts);
-    std::printf("\n%d contacts, nothing due; median of %d runs\n", count, kRuns);
+    std::printf("\n%d contacts, nothing due; best of %d runs\n", count, kRuns);
 
     const Measure window = measureChild({QStringLiteral(FLOOR_WINDOW_PATH)});
     const Measure shell = measureChild(
@@ -268,18 +268,18 @@ void benchContacts(int count, const QString& folderPath) {
         keys.push_back(keyDerivationMs(QLatin1String(store::schema::kDatabaseFileName)));
         phases.push_back(runWindow());
     }
-    const auto medianOf = [&](double Phases::*part) {
+    const auto bestOf = [&](double Phases::*part) {
         std::vector<double> values;
         for (const Phases& p : phases)
             values.push_back(p.*part);
-        return median(values);
+        return best(values);
     };
-    printFigure("in this process, window to end of scan", medianOf(&Phases::total));
-    printFigure("  creating Form1 (design, pictures, open)", medianOf(&Phases::window));
-    printFigure("  opening the file alone (key, schema)", median(keys));
-    printFigure("  show to first paint", medianOf(&Phases::firstPaint));
-    printFigure("  opening the table (activation to open)", medianOf(&Phases::read));
-    printFigure("  scan with gauge", medianOf(&Phases::scan));
+    printFigure("in this process, window to end of scan", bestOf(&Phases::total));
+    printFigure("  creating Form1 (design, pictures, open)", bestOf(&Phases::window));
+    printFigure("  opening the file alone (key, schema)", best(keys));
+    printFigure("  show to first paint", bestOf(&Phases::firstPaint));
+    printFigure("  opening the table (activation to open)", bestOf(&Phases::read));
+    printFigure("  scan with gauge", bestOf(&Phases::scan));
 }
 
 } // namespace
