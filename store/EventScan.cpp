@@ -78,7 +78,7 @@ private:
     };
 
     const Day& refreshed() {
-        const qint64 now = m_clock.currentMSecsSinceEpoch();
+        const qint64 now = m_clock.currentMSecsSinceEpochIn(m_day.start, m_day.end);
         if (now < m_day.start || now >= m_day.end)
             m_day = dayOf(now);
         return m_day;

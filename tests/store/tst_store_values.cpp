@@ -1,4 +1,5 @@
 // Date-time values, their display text, narrow text and the Full name rule.
+#include "Clock.h"
 #include "Connection.h"
 #include "DateTime.h"
 #include "FormatSettings.h"
@@ -22,6 +23,33 @@ private slots:
     void cleanup() {
         NarrowText::setCodeset({});
         FormatSettings::resetToSystem();
+    }
+
+    // The system clock may answer a reader's span from its coarse source only well inside the
+    // span; elsewhere the reading is exact, so that no reader keeps a day that has ended.
+    void systemClockReadingForASpan_data() {
+        QTest::addColumn<qint64>("startFromNow");
+        QTest::addColumn<qint64>("endFromNow");
+        QTest::addColumn<bool>("inside");
+        QTest::addColumn<bool>("exact");
+        QTest::newRow("well inside") << qint64(-60000) << qint64(60000) << true << false;
+        QTest::newRow("ending in a moment") << qint64(-60000) << qint64(500) << true << true;
+        QTest::newRow("ended") << qint64(-60000) << qint64(-30000) << false << true;
+        QTest::newRow("not begun") << qint64(30000) << qint64(60000) << false << true;
+    }
+    void systemClockReadingForASpan() {
+        QFETCH(qint64, startFromNow);
+        QFETCH(qint64, endFromNow);
+        QFETCH(bool, inside);
+        QFETCH(bool, exact);
+        const qint64 before = QDateTime::currentMSecsSinceEpoch();
+        const qint64 start = before + startFromNow;
+        const qint64 end = before + endFromNow;
+        const qint64 reading = Clock::system().currentMSecsSinceEpochIn(start, end);
+        const qint64 after = QDateTime::currentMSecsSinceEpoch();
+        QCOMPARE(reading >= start && reading < end, inside);
+        if (exact)
+            QVERIFY2(reading >= before && reading <= after, qPrintable(QString::number(reading)));
     }
 
     void calendarDateAndTime_data() {
