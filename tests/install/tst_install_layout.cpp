@@ -47,8 +47,8 @@ QStringList filesInPrefix() {
     return files;
 }
 
-// The value of a key of the [Desktop Entry] group, unescaped as the specification has it: a
-// semicolon is a list separator there, not the start of a comment as in an INI file.
+// The value of a key in a desktop entry, as written: a semicolon there separates list items, and
+// does not start a comment as QSettings reads it in an INI file.
 QString entryValue(const QString& file, const QString& key) {
     QFile entry(file);
     if (!entry.open(QIODevice::ReadOnly | QIODevice::Text))
