@@ -142,10 +142,12 @@ void TfmLoans::cxButton2Click() {
     showRecordCount();
 }
 
+// A delete that another program's change refused, once answered, is counted like any other.
 void TfmLoans::cxButton3Click() {
     if (widgets::MessageBoxes::instance().confirm(
-            this, QStringLiteral("You're about DELETING current row?")))
-        loans().Delete();
+            this, QStringLiteral("You're about DELETING current row?")) &&
+        widgets::runHandler(this, [this] { loans().Delete(); }) == widgets::HandlerResult::Failed)
+        return;
     showRecordCount();
 }
 
@@ -163,12 +165,7 @@ void TfmLoans::done(int result) {
     commitOpenCell();
     if (holdsRefusedDate())
         return;
-    bool saved = false;
-    widgets::runHandler(this, [&] {
-        loans().settle();
-        saved = true;
-    });
-    if (saved)
+    if (widgets::runHandler(this, [this] { loans().settle(); }) == widgets::HandlerResult::Done)
         QDialog::done(result);
 }
 

@@ -42,11 +42,12 @@ void TfmNewPerson::keyPressEvent(QKeyEvent* event) {
 
 // OK carries the modal result before its handler runs, and the window closes after it, also when
 // the save was refused: the row then stays pending in the table with everything typed. It stays
-// open only while a field holds input that could not be taken into the row, which closing would
-// lose.
+// open while a field holds input that could not be taken into the row, which closing would lose,
+// and when the user chose to go back to editing after another program changed the contact.
 void TfmNewPerson::okPressed() {
     setResult(QDialog::Accepted);
-    widgets::runHandler(this, [this] { cxButton1Click(); });
-    if (!widgets::FieldLink::anyUntakenInput(this))
+    const widgets::HandlerResult result = widgets::runHandler(this, [this] { cxButton1Click(); });
+    if (result != widgets::HandlerResult::BackToEditing &&
+        !widgets::FieldLink::anyUntakenInput(this))
         accept();
 }

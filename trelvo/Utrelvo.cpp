@@ -158,6 +158,7 @@ void TFtrelvo::createDataComponents() {
                                 QString::fromLatin1(store::schema::kContactsTable),
                                 store::schema::trelvoContactFields(), this);
     tbldanni->setOnCalcFields([this](store::DataSet* dataSet) { tbldanniCalcFields(dataSet); });
+    tbldanni->setRowCaption(QStringLiteral("contact"), QStringLiteral("fullnames"));
     const QList<std::pair<store::Field**, const char*>> contactMembers = {
         {&tbldanniid, "id"},           {&tbldanniime, "ime"},
         {&tbldanniprezime, "prezime"}, {&tbldannifamilia, "familia"},
@@ -178,6 +179,7 @@ void TFtrelvo::createDataComponents() {
     tblzaemi = new store::Table(QStringLiteral("tblzaemi"), ADOConnection1,
                                 QString::fromLatin1(store::schema::kLoansTable),
                                 store::schema::loanColumns(), this);
+    tblzaemi->setRowCaption(QStringLiteral("loan"), QStringLiteral("what"));
     const QList<std::pair<store::Field**, const char*>> loanMembers = {
         {&tblzaemizaemi_ID, "zaemi_ID"},   {&tblzaemiwhat, "what"},
         {&tblzaemidate_zaem, "date_zaem"}, {&tblzaemidate_back, "date_back"},
@@ -251,17 +253,30 @@ void TFtrelvo::changeEvent(QEvent* event) {
 }
 
 void TFtrelvo::closeEvent(QCloseEvent* event) {
-    // A pending row with changes is saved rather than lost; one without changes is dropped.
-    settle(tbldanni);
-    settle(tblzaemi);
+    if (!settledForExit(tbldanni) || !settledForExit(tblzaemi)) {
+        event->ignore();
+        return;
+    }
     QMainWindow::closeEvent(event);
 }
 
-void TFtrelvo::settle(store::DataSet* dataSet) {
-    widgets::runHandler(this, [dataSet] {
+// A pending row with changes is saved rather than lost; one without changes is dropped. One that
+// cannot be saved goes only when the user lets it go; false keeps the program running.
+bool TFtrelvo::settledForExit(store::DataSet* dataSet) {
+    const widgets::HandlerResult result = widgets::runHandler(this, [dataSet] {
         if (dataSet->Active())
             dataSet->settle();
     });
+    if (result == widgets::HandlerResult::BackToEditing)
+        return false;
+    const store::DataSetState state = dataSet->State();
+    if (state != store::DataSetState::Edit && state != store::DataSetState::Insert)
+        return true;
+    const QString caption = dataSet->rowCaption();
+    return widgets::MessageBoxes::instance().confirm(
+        this, QStringLiteral("The %1%2 could not be saved. Exit and lose what was typed?")
+                  .arg(dataSet->rowNoun(),
+                       caption.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(caption)));
 }
 
 void TFtrelvo::FormActivate() {

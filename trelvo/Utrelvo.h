@@ -109,7 +109,7 @@ private:
     void scanEvents();
     void refreshDetails();
     void countLoans();
-    void settle(store::DataSet* dataSet);
+    bool settledForExit(store::DataSet* dataSet);
 
     const store::Clock* m_clock;
     bool m_busy = false;

@@ -11,18 +11,27 @@ class QWidget;
 
 namespace widgets {
 
-// Shows the program's error box for an exception that ended an event handler.
-void reportHandlerError(QObject* context, const std::exception& error) noexcept;
+enum class HandlerResult {
+    Done,
+    Failed,        // an error ended the handler; the error box told the user
+    BackToEditing, // a save or delete that another program's change refused was left for later
+};
+
+// Shows the program's error box for an exception that ended an event handler. A save or delete
+// that another program's change refused asks instead how to go on (keep the user's values, take
+// the other program's version, or go back) and does it; Done when it was answered either way.
+HandlerResult reportHandlerError(QObject* context, const std::exception& error) noexcept;
 
 // Runs one event handler: an exception ends it and shows the error box; none crosses the event
 // loop.
-template <typename Handler> void runHandler(QObject* context, Handler&& handler) noexcept {
+template <typename Handler> HandlerResult runHandler(QObject* context, Handler&& handler) noexcept {
     try {
         std::forward<Handler>(handler)();
+        return HandlerResult::Done;
     } catch (const std::exception& error) {
-        reportHandlerError(context, error);
+        return reportHandlerError(context, error);
     } catch (...) {
-        reportHandlerError(context, std::runtime_error("Unknown error"));
+        return reportHandlerError(context, std::runtime_error("Unknown error"));
     }
 }
 

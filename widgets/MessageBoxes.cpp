@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QWidget>
 
 #include <cxxabi.h>
@@ -53,6 +54,30 @@ public:
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No);
         return box.exec() == QMessageBox::Yes;
+    }
+
+    ConflictAnswer askConflict(QWidget* parent, const QString& question, bool deleting) override {
+        PlainMessageBox box(QMessageBox::Warning, applicationTitle(), question,
+                            QMessageBox::NoButton, parent ? parent->window() : nullptr);
+        QAbstractButton* keep = box.addButton(deleting ? QStringLiteral("Delete anyway")
+                                                       : QStringLiteral("Keep my values"),
+                                              QMessageBox::AcceptRole);
+        QAbstractButton* take =
+            box.addButton(QStringLiteral("Take the other version"), QMessageBox::DestructiveRole);
+        QPushButton* back =
+            box.addButton(deleting ? QStringLiteral("Back") : QStringLiteral("Back to editing"),
+                          QMessageBox::RejectRole);
+        keep->setObjectName(QStringLiteral("keepMine"));
+        take->setObjectName(QStringLiteral("takeTheirs"));
+        back->setObjectName(QStringLiteral("backToEditing"));
+        box.setDefaultButton(back);
+        box.setEscapeButton(back);
+        box.exec();
+        if (box.clickedButton() == keep)
+            return ConflictAnswer::KeepMine;
+        if (box.clickedButton() == take)
+            return ConflictAnswer::TakeTheirs;
+        return ConflictAnswer::BackToEditing;
     }
 
     void alert(const QString& text) override {

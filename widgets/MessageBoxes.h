@@ -8,6 +8,13 @@ class QWidget;
 
 namespace widgets {
 
+// The answers to a save or delete that another program's change refused.
+enum class ConflictAnswer {
+    KeepMine,      // write the user's values (or delete) over the other program's version
+    TakeTheirs,    // drop the user's values and read the row again as the file holds it
+    BackToEditing, // change nothing for now
+};
+
 // Every message box of both programs goes through this interface, so that tests can replace it
 // (setInstance) and read what would have been shown.
 class MessageBoxes {
@@ -23,6 +30,10 @@ public:
     // "Confirm", question icon, Yes and No, Yes default, Escape answers No, centred on the screen.
     // True only for Yes.
     virtual bool confirm(QWidget* parent, const QString& question) = 0;
+    // A save or delete refused because another program changed or deleted the row: warning icon,
+    // the application title as caption, the question, and a button for each answer; Escape and
+    // Enter go back, so that neither side's values go by accident.
+    virtual ConflictAnswer askConflict(QWidget* parent, const QString& question, bool deleting) = 0;
     // A beep, then a plain box with the text, one OK button, no icon, centred on the screen,
     // captioned with the application title. Returns when the user has closed it.
     virtual void alert(const QString& text) = 0;

@@ -24,6 +24,10 @@ public:
         questions << question;
         return confirmAnswer;
     }
+    widgets::ConflictAnswer askConflict(QWidget*, const QString& question, bool) override {
+        conflicts << question;
+        return conflictAnswer;
+    }
     void alert(const QString& text) override {
         alerts << text;
         if (onAlert)
@@ -35,5 +39,7 @@ public:
     QStringList questions;
     QStringList alerts;
     bool confirmAnswer = false;
+    QStringList conflicts;
+    widgets::ConflictAnswer conflictAnswer = widgets::ConflictAnswer::BackToEditing;
     std::function<void(const QString&)> onAlert; // runs while the "box" is open
 };

@@ -3,6 +3,7 @@
 
 #include "DBTableView.h"
 #include "FakeMessageBoxes.h"
+#include "MessageBoxes.h"
 #include "MaskedDateEdit.h"
 #include "TestDatabase.h"
 
@@ -52,6 +53,7 @@ public:
         tblzaemi = new store::Table(QStringLiteral("tblzaemi"), connection,
                                     QLatin1String(store::schema::kLoansTable),
                                     store::schema::loanColumns(), this);
+        tblzaemi->setRowCaption(QStringLiteral("loan"), QStringLiteral("what"));
         auto* loansSource = new store::DataSource(QStringLiteral("dsZaemi"), this);
         loansSource->setDataSet(tblzaemi);
         tbldanni->Open();
@@ -97,7 +99,10 @@ private slots:
     void dateTypedThroughTheMaskLandsAsItsDayCount();
     void impossibleOrHalfTypedDateIsRefused_data();
     void impossibleOrHalfTypedDateIsRefused();
-    void refusedSaveKeepsTheRowAndWhatWasTyped();
+    void conflictingSaveAsksHowToGoOn_data();
+    void conflictingSaveAsksHowToGoOn();
+    void loanDeletedByAnotherProgram_data();
+    void loanDeletedByAnotherProgram();
     void escapeTakesBackThePendingRowThenCloses();
     void closingWhileACellIsEditedSavesWhatWasTyped();
     void closingWithARefusedDateKeepsTheWindowOpen();
@@ -594,27 +599,87 @@ void TestLoans::impossibleOrHalfTypedDateIsRefused() {
     QCOMPARE(m_boxes->errors.size(), 1);
 }
 
-void TestLoans::refusedSaveKeepsTheRowAndWhatWasTyped() {
+void TestLoans::conflictingSaveAsksHowToGoOn_data() {
+    QTest::addColumn<int>("answer"); // when the window closes
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<QString>("what"); // in the file afterwards
+    QTest::newRow("keep my values")
+        << int(widgets::ConflictAnswer::KeepMine) << true << "Red umbrella";
+    QTest::newRow("take the other version")
+        << int(widgets::ConflictAnswer::TakeTheirs) << true << "Parasol";
+    QTest::newRow("back to editing")
+        << int(widgets::ConflictAnswer::BackToEditing) << false << "Parasol";
+}
+
+// Another program changed the same loan meanwhile: leaving the row asks how to go on, and going
+// back keeps the row with what was typed; closing asks again.
+void TestLoans::conflictingSaveAsksHowToGoOn() {
+    QFETCH(int, answer);
+    QFETCH(bool, closes);
+    QFETCH(QString, what);
     selectContact(m_ana);
     QVERIFY(openWindow());
     const qint64 umbrella = m_owner->tblzaemi->FieldByName(QStringLiteral("zaemi_ID"))->AsInteger();
     typeIntoCell(0, 0, QStringLiteral("Red umbrella"));
-    // Another program changes the same loan meanwhile.
     m_database->execute(QStringLiteral("UPDATE zaemi SET what = 'Parasol' WHERE zaemi_ID = ?"),
                         {umbrella});
 
     QTest::keyClick(grid(), Qt::Key_Down);
-    QCOMPARE(m_boxes->errors.size(), 1);
+    QCOMPARE(m_boxes->conflicts, QStringList{QStringLiteral(
+                                     "Another program changed or deleted the loan \"Red "
+                                     "umbrella\" since it was read, so what was typed was not "
+                                     "saved.\n\n"
+                                     "Keep my values: save what was typed over the other "
+                                     "program's version.\n"
+                                     "Take the other version: drop what was typed and show the "
+                                     "loan as the file holds it now.\n"
+                                     "Back to editing: keep what was typed, unsaved, for now.")});
+    QVERIFY(m_boxes->errors.isEmpty());
     QCOMPARE(m_owner->tblzaemi->State(), store::DataSetState::Edit);
     QCOMPARE(cellText(0, 0), QStringLiteral("Red umbrella"));
 
-    // Closing tries again, and a refusal keeps the window open with the row.
+    m_boxes->conflictAnswer = widgets::ConflictAnswer(answer);
     click("cxButton1");
-    QCOMPARE(m_boxes->errors.size(), 2);
-    QVERIFY(m_window->isVisible());
-    QCOMPARE(cellText(0, 0), QStringLiteral("Red umbrella"));
+    QCOMPARE(m_boxes->conflicts.size(), 2);
+    QCOMPARE(m_window->isVisible(), !closes);
+    if (!closes)
+        QCOMPARE(cellText(0, 0), QStringLiteral("Red umbrella"));
     QCOMPARE(m_database->value(QStringLiteral("zaemi"), QStringLiteral("what"), umbrella),
-             QVariant(QStringLiteral("Parasol")));
+             QVariant(what));
+}
+
+void TestLoans::loanDeletedByAnotherProgram_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("listed"); // the window's list afterwards
+    QTest::newRow("delete anyway") << int(widgets::ConflictAnswer::KeepMine) << "Book";
+    QTest::newRow("take the other version") << int(widgets::ConflictAnswer::TakeTheirs) << "Book";
+    QTest::newRow("back") << int(widgets::ConflictAnswer::BackToEditing) << "Umbrella Book";
+}
+
+// Another program deleted the loan: Delete asks, and either answer but Back takes it off the
+// list; a later Delete of the next loan works.
+void TestLoans::loanDeletedByAnotherProgram() {
+    QFETCH(int, answer);
+    QFETCH(QString, listed);
+    selectContact(m_ana);
+    QVERIFY(openWindow());
+    const qint64 umbrella = m_owner->tblzaemi->FieldByName(QStringLiteral("zaemi_ID"))->AsInteger();
+    m_database->execute(QStringLiteral("DELETE FROM zaemi WHERE zaemi_ID = ?"), {umbrella});
+    m_boxes->confirmAnswer = true;
+    m_boxes->conflictAnswer = widgets::ConflictAnswer(answer);
+    click("cxButton3");
+    QCOMPARE(m_boxes->conflicts.size(), 1);
+    QVERIFY2(m_boxes->conflicts.first().startsWith(
+                 QStringLiteral("Another program changed or deleted the loan \"Umbrella\" since "
+                                "it was read, so it was not deleted.")),
+             qPrintable(m_boxes->conflicts.first()));
+    QVERIFY(m_boxes->errors.isEmpty());
+    QStringList rows;
+    for (int row = 0; row < grid()->model()->rowCount(); ++row)
+        rows << cellText(row, 0);
+    QCOMPARE(rows.join(QLatin1Char(' ')), listed);
+    QCOMPARE(counter(), QString::number(listed.count(QLatin1Char(' ')) + 1));
+    QCOMPARE(m_database->count(QStringLiteral("zaemi")), 3);
 }
 
 void TestLoans::escapeTakesBackThePendingRowThenCloses() {

@@ -6,6 +6,7 @@
 #include "Utrelvo.h"
 
 #include "FakeMessageBoxes.h"
+#include "MessageBoxes.h"
 #include "ManualClock.h"
 #include "TestDatabase.h"
 
@@ -14,6 +15,7 @@
 #include "DBTableView.h"
 #include "SingleInstance.h"
 
+#include "Connection.h"
 #include "DataSet.h"
 #include "DateTime.h"
 #include "EventScan.h"
@@ -96,7 +98,8 @@ private slots:
     void runEndsWithExitCodeZeroAfterExit();
     void closingSettlesPendingRows_data();
     void closingSettlesPendingRows();
-    void closingReportsARefusedSave();
+    void closingWithARowThatCannotBeSaved_data();
+    void closingWithARowThatCannotBeSaved();
     void localeChangeBringsBackSystemDateFormat();
     void clockShowsTheTime_data();
     void clockShowsTheTime();
@@ -744,19 +747,58 @@ void TestTrelvoMain::closingSettlesPendingRows() {
     }
 }
 
-void TestTrelvoMain::closingReportsARefusedSave() {
+void TestTrelvoMain::closingWithARowThatCannotBeSaved_data() {
+    QTest::addColumn<QString>("refusal"); // another program's "change" or its write "lock"
+    QTest::addColumn<int>("answer");      // to the conflict box
+    QTest::addColumn<bool>("letGo");      // the answer to "Exit and lose what was typed?"
+    QTest::addColumn<bool>("exits");
+    QTest::addColumn<QString>("name"); // in the file afterwards
+    const int keep = int(widgets::ConflictAnswer::KeepMine);
+    const int take = int(widgets::ConflictAnswer::TakeTheirs);
+    const int back = int(widgets::ConflictAnswer::BackToEditing);
+    QTest::newRow("changed: keep my values") << "change" << keep << false << true << "Anna";
+    QTest::newRow("changed: take theirs") << "change" << take << false << true << "Hanna";
+    QTest::newRow("changed: back to editing") << "change" << back << true << false << "Hanna";
+    QTest::newRow("locked: stay") << "lock" << back << false << false << "Ana";
+    QTest::newRow("locked: lose it") << "lock" << back << true << true << "Ana";
+}
+
+// Exit with a row that cannot be saved: nothing typed goes without the user's word.
+void TestTrelvoMain::closingWithARowThatCannotBeSaved() {
+    QFETCH(QString, refusal);
+    QFETCH(int, answer);
+    QFETCH(bool, letGo);
+    QFETCH(bool, exits);
+    QFETCH(QString, name);
     m_db = std::make_unique<TestDatabase>();
     m_db->addContact(contact(QStringLiteral("Ana")));
     start();
+    m_boxes->conflictAnswer = widgets::ConflictAnswer(answer);
+    m_boxes->confirmAnswer = letGo;
     m_window->tbldanniime->setAsString(QStringLiteral("Anna"));
-    // Another process changes the same row meanwhile.
-    m_db->execute(QStringLiteral("UPDATE danni SET ime = 'Hanna' WHERE id = 1"));
+    store::Connection other(QStringLiteral("other"));
+    if (refusal == QLatin1String("change")) {
+        m_db->execute(QStringLiteral("UPDATE danni SET ime = 'Hanna' WHERE id = 1"));
+    } else {
+        m_window->ADOConnection1->setBusyTimeout(20);
+        other.Open(QStringLiteral("4rd.mdb"), QLatin1String(TestDatabase::kPassword));
+        other.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    }
     m_window->close();
-    QCOMPARE(m_boxes->errors.size(), 1);
-    QVERIFY(m_boxes->errors.first().startsWith(QStringLiteral("tbldanni: ")));
-    QVERIFY(!m_window->isVisible());
-    QCOMPARE(m_db->value(QStringLiteral("danni"), QStringLiteral("ime"), 1).toString(),
-             QStringLiteral("Hanna"));
+    QCOMPARE(m_boxes->conflicts.size(), refusal == QLatin1String("change") ? 1 : 0);
+    QCOMPARE(m_boxes->errors.size(), refusal == QLatin1String("lock") ? 1 : 0);
+    const bool asked = refusal == QLatin1String("lock");
+    QCOMPARE(m_boxes->questions.size(), asked ? 1 : 0);
+    if (asked)
+        QCOMPARE(m_boxes->questions.first(),
+                 QStringLiteral("The contact \"Anna\" could not be saved. Exit and lose what was "
+                                "typed?"));
+    QCOMPARE(m_window->isVisible(), !exits);
+    if (!exits)
+        QCOMPARE(m_window->tbldanniime->AsWideString(), QStringLiteral("Anna"));
+    if (other.Connected())
+        other.execute(QStringLiteral("ROLLBACK"));
+    QCOMPARE(m_db->value(QStringLiteral("danni"), QStringLiteral("ime"), 1).toString(), name);
 }
 
 void TestTrelvoMain::localeChangeBringsBackSystemDateFormat() {

@@ -6,6 +6,7 @@
 #include "DateEntryFormat.h"
 #include "DateTime.h"
 #include "FakeMessageBoxes.h"
+#include "MessageBoxes.h"
 #include "Field.h"
 #include "FormatSettings.h"
 #include "Table.h"
@@ -110,7 +111,8 @@ private slots:
     void typedDatesLandAsTheirDayCounts();
     void invalidDateKeepsTheEditorOpenOnThatField_data();
     void invalidDateKeepsTheEditorOpenOnThatField();
-    void refusedSaveKeepsEverythingTyped();
+    void conflictingSaveAsksHowToGoOn_data();
+    void conflictingSaveAsksHowToGoOn();
 
     void screenshots();
 
@@ -735,35 +737,60 @@ void TestNewPerson::invalidDateKeepsTheEditorOpenOnThatField() {
     QCOMPARE(m_database->value(QStringLiteral("danni"), column, id).toDouble(), day(2024, 2, 28));
 }
 
-// Another program changed the same phone meanwhile: the save is refused, the error box says so,
-// the window closes as OK does, and the row stays pending with everything typed.
-void TestNewPerson::refusedSaveKeepsEverythingTyped() {
+void TestNewPerson::conflictingSaveAsksHowToGoOn_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("phone");  // in the file afterwards
+    QTest::addColumn<QString>("second"); // the second name in the file afterwards
+    QTest::newRow("keep my values") << int(widgets::ConflictAnswer::KeepMine) << "0888"
+                                    << "Maria";
+    QTest::newRow("take the other version") << int(widgets::ConflictAnswer::TakeTheirs) << "555"
+                                            << "";
+    QTest::newRow("back to editing, then take the other version")
+        << int(widgets::ConflictAnswer::BackToEditing) << "555"
+        << "";
+}
+
+// Another program changed the same phone meanwhile: OK asks, naming the contact, whether to keep
+// what was typed, take the other program's version, or go back to the editor with everything
+// typed.
+void TestNewPerson::conflictingSaveAsksHowToGoOn() {
+    QFETCH(int, answer);
+    QFETCH(QString, phone);
+    QFETCH(QString, second);
     const qint64 id = m_database->addContact({{"ime", "Ana"}, {"tel", "111"}});
     openMainWindow();
+    m_boxes->conflictAnswer = widgets::ConflictAnswer(answer);
+    bool stayedOpen = false;
     withEditor(command("Action7"), [&](TfmNewPerson* editor) {
         typeInto(editor, QStringLiteral("cxDBTextEdit4"), QStringLiteral("0888"));
         typeInto(editor, QStringLiteral("cxDBTextEdit2"), QStringLiteral("Maria"));
         typeInto(editor, QStringLiteral("cxDBDateEdit1"), QStringLiteral("05031980"));
         m_database->execute(QStringLiteral("UPDATE danni SET tel = '555' WHERE id = ?"), {id});
         pressOk(editor);
-    });
-    QCOMPARE(m_boxes->errors.size(), 1);
-    QVERIFY2(m_boxes->errors.first().startsWith(QStringLiteral("tbldanni: ")),
-             qPrintable(m_boxes->errors.first()));
-    QCOMPARE(Ftrelvo->tbldanni->State(), DataSetState::Edit);
-    QCOMPARE(field("tel")->AsWideString(), QStringLiteral("0888"));
-    QCOMPARE(field("prezime")->AsWideString(), QStringLiteral("Maria"));
-    QCOMPARE(field("rd")->AsDateTime(), day(1980, 3, 5));
-    QCOMPARE(m_database->value(QStringLiteral("danni"), QStringLiteral("tel"), id).toString(),
-             QStringLiteral("555"));
-
-    withEditor(command("Action7"), [](TfmNewPerson* editor) {
+        stayedOpen = editor->isVisible();
+        if (!stayedOpen)
+            return;
+        QCOMPARE(Ftrelvo->tbldanni->State(), DataSetState::Edit);
         QCOMPARE(component<QLineEdit>(editor, QStringLiteral("cxDBTextEdit4"))->text(),
                  QStringLiteral("0888"));
         QCOMPARE(component<QLineEdit>(editor, QStringLiteral("cxDBDateEdit1"))->text(),
                  QStringLiteral("05.03.1980"));
-        editor->close();
+        m_boxes->conflictAnswer = widgets::ConflictAnswer::TakeTheirs;
+        pressOk(editor);
+        QVERIFY(!editor->isVisible());
     });
+    QCOMPARE(stayedOpen, answer == int(widgets::ConflictAnswer::BackToEditing));
+    QVERIFY(m_boxes->errors.isEmpty());
+    QVERIFY(!m_boxes->conflicts.isEmpty());
+    QVERIFY2(m_boxes->conflicts.first().startsWith(
+                 QStringLiteral("Another program changed or deleted the contact \"Ana Maria\"")),
+             qPrintable(m_boxes->conflicts.first()));
+    QCOMPARE(Ftrelvo->tbldanni->State(), DataSetState::Browse);
+    const QString table = QStringLiteral("danni");
+    QCOMPARE(m_database->value(table, QStringLiteral("tel"), id).toString(), phone);
+    QCOMPARE(m_database->value(table, QStringLiteral("prezime"), id).toString(), second);
+    QCOMPARE(field("tel")->AsWideString(), phone);
+    QVERIFY(memoLines().contains(QStringLiteral("phones: {%1} / {} / {}").arg(phone)));
 }
 
 void TestNewPerson::screenshots() {

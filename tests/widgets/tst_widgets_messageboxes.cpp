@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
@@ -85,6 +86,8 @@ private slots:
     void confirmationBox_data();
     void confirmationBox();
     void alertBox();
+    void conflictBox_data();
+    void conflictBox();
     void boxesShowMarkupAsTyped_data();
     void boxesShowMarkupAsTyped();
     void handlerRunsWithFewerArgumentsThanTheSignal();
@@ -200,6 +203,64 @@ void TestWidgetsMessageBoxes::alertBox() {
     QCOMPARE(seen.icon, QMessageBox::NoIcon);
     QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QVERIFY(nearScreenCentre(seen.centre));
+}
+
+void TestWidgetsMessageBoxes::conflictBox_data() {
+    QTest::addColumn<bool>("deleting");
+    QTest::addColumn<QString>("press"); // a button's name, or a key
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("buttons");
+    const QString saving = QStringLiteral("Keep my values|Take the other version|Back to editing");
+    const QString deleting = QStringLiteral("Delete anyway|Take the other version|Back");
+    const auto add = [&](const char* name, bool deletes, const char* press,
+                         widgets::ConflictAnswer answer) {
+        QTest::newRow(name) << deletes << press << int(answer) << (deletes ? deleting : saving);
+    };
+    add("save, keep", false, "keepMine", widgets::ConflictAnswer::KeepMine);
+    add("save, take", false, "takeTheirs", widgets::ConflictAnswer::TakeTheirs);
+    add("save, back", false, "backToEditing", widgets::ConflictAnswer::BackToEditing);
+    add("save, Escape goes back", false, "Escape", widgets::ConflictAnswer::BackToEditing);
+    add("save, Enter goes back", false, "Enter", widgets::ConflictAnswer::BackToEditing);
+    add("delete, keep", true, "keepMine", widgets::ConflictAnswer::KeepMine);
+    add("delete, take", true, "takeTheirs", widgets::ConflictAnswer::TakeTheirs);
+    add("delete, Escape goes back", true, "Escape", widgets::ConflictAnswer::BackToEditing);
+}
+
+void TestWidgetsMessageBoxes::conflictBox() {
+    QFETCH(bool, deleting);
+    QFETCH(QString, press);
+    QFETCH(int, answer);
+    QFETCH(QString, buttons);
+    const QString question = QStringLiteral("Another program changed or deleted the contact "
+                                            "\"<b>Ana</b>\" since it was read.");
+    SeenBox seen;
+    QStringList captions;
+    whenBoxShows(&seen, [&](QMessageBox* box) {
+        for (QAbstractButton* button : box->buttons())
+            captions << button->text();
+        if (box->defaultButton() != box->findChild<QPushButton*>(QStringLiteral("backToEditing")))
+            captions << QStringLiteral("(the default is not Back)");
+        if (press == QLatin1String("keepMine"))
+            box->grab().save(QDir(QCoreApplication::applicationDirPath())
+                                 .filePath(deleting ? QStringLiteral("conflict-delete-box.png")
+                                                    : QStringLiteral("conflict-save-box.png")));
+        if (press == QLatin1String("Escape"))
+            QTest::keyClick(box, Qt::Key_Escape);
+        else if (press == QLatin1String("Enter"))
+            QTest::keyClick(box, Qt::Key_Return);
+        else
+            box->findChild<QAbstractButton*>(press)->click();
+    });
+    QCOMPARE(int(widgets::MessageBoxes::instance().askConflict(nullptr, question, deleting)),
+             answer);
+    QCOMPARE(seen.title, QStringLiteral("Trelvo"));
+    QCOMPARE(seen.text, question);
+    QCOMPARE(seen.format, Qt::PlainText);
+    QCOMPARE(seen.icon, QMessageBox::Warning);
+    captions.sort();
+    QStringList expected = buttons.split(QLatin1Char('|'));
+    expected.sort();
+    QCOMPARE(captions, expected);
 }
 
 void TestWidgetsMessageBoxes::boxesShowMarkupAsTyped_data() {
