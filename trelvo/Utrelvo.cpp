@@ -1,5 +1,6 @@
 #include "Utrelvo.h"
 
+#include "ContactTransfer.h"
 #include "UAbout.h"
 #include "ULoans.h"
 #include "UNewPerson.h"
@@ -79,6 +80,7 @@ TFtrelvo::TFtrelvo(QWidget* parent)
     setUpGrid();
     connectHandlers();
     openData();
+    new ContactTransfer(this);
     Ftrelvo = this;
 }
 

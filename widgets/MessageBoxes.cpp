@@ -86,6 +86,12 @@ public:
         box.setEscapeButton(QMessageBox::Ok);
         box.exec();
     }
+
+    void inform(QWidget* parent, const QString& text) override {
+        PlainMessageBox box(QMessageBox::Information, applicationTitle(), text, QMessageBox::Ok,
+                            parent ? parent->window() : nullptr);
+        box.exec();
+    }
 };
 
 MessageBoxes* g_replacement = nullptr;

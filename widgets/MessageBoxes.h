@@ -37,6 +37,9 @@ public:
     // A beep, then a plain box with the text, one OK button, no icon, centred on the screen,
     // captioned with the application title. Returns when the user has closed it.
     virtual void alert(const QString& text) = 0;
+    // The information icon, the text, one OK button, the application title as caption: the
+    // summary at the end of an import or export.
+    virtual void inform(QWidget* parent, const QString& text) = 0;
 
     static MessageBoxes& instance();
     // Replaces the boxes (a test's fake); nullptr puts the real ones back.

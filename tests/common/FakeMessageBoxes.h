@@ -34,10 +34,13 @@ public:
             onAlert(text);
     }
 
+    void inform(QWidget*, const QString& text) override { informations << text; }
+
     QStringList errors;
     QStringList startupErrors;
     QStringList questions;
     QStringList alerts;
+    QStringList informations;
     bool confirmAnswer = false;
     QStringList conflicts;
     widgets::ConflictAnswer conflictAnswer = widgets::ConflictAnswer::BackToEditing;
