@@ -1,5 +1,6 @@
 // Figures for Vantik over 1,000 and 100,000 contacts with nothing due: the program from its
-// exec to the end of the scan (the close delay left out) and its peak memory, beside its floor,
+// exec to the end of the scan (the idle of its close delay found in /proc) and its peak memory,
+// beside its floor,
 // a bare Qt Widgets window plus the sqlcipher shell counting the contacts, and the reminder tool
 // remind reading the same birthdays for scale; then the window in this process, by parts.
 // Prints; asserts nothing.
@@ -33,7 +34,6 @@
 namespace {
 
 constexpr char kPassword[] = "bench-password";
-constexpr int kCloseDelayMs = 2000;
 // The best of several runs: other work on the machine only ever adds to a figure.
 constexpr int kRuns = 7;
 constexpr char kTimeProgram[] = "/usr/bin/time";
@@ -95,14 +95,52 @@ double best(const std::vector<double>& values) {
 
 struct ChildRun {
     double ms = 0;
+    double busyMs = 0; // from the spawn until the program last ran before a long idle
     double peakMb = 0;
     int exitCode = -1;
 };
 
+// The processor time a process has had so far, in nanoseconds; -1 once it is gone.
+qint64 cpuNanoseconds(pid_t pid) {
+    QFile schedstat(QStringLiteral("/proc/%1/schedstat").arg(pid));
+    if (!schedstat.open(QIODevice::ReadOnly))
+        return -1;
+    return schedstat.readAll().split(' ').value(0).toLongLong();
+}
+
+pid_t childOf(pid_t pid) {
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    if (!children.open(QIODevice::ReadOnly))
+        return 0;
+    return pid_t(children.readAll().trimmed().split(' ').value(0).toInt());
+}
+
+// Vantik idles for its close delay once the scan has ended: the moment it last ran before that
+// idle is the end of the scan, without the delay and the tear-down after it.
+double busyUntilIdle(pid_t timeProgram, const QElapsedTimer& sinceSpawn) {
+    constexpr qint64 kIdleNs = 500'000'000;
+    pid_t program = 0;
+    while (program == 0 && sinceSpawn.nsecsElapsed() < 5 * kIdleNs)
+        program = childOf(timeProgram);
+    qint64 lastCpu = -1;
+    qint64 lastChange = sinceSpawn.nsecsElapsed();
+    while (sinceSpawn.nsecsElapsed() - lastChange < kIdleNs) {
+        const qint64 cpu = cpuNanoseconds(program);
+        if (cpu < 0)
+            break;
+        if (cpu != lastCpu) {
+            lastCpu = cpu;
+            lastChange = sinceSpawn.nsecsElapsed();
+        }
+        usleep(100);
+    }
+    return double(lastChange) / 1e6;
+}
+
 // Runs a program in the current folder with its output dropped, from the spawn to its end,
 // through /usr/bin/time for its peak resident memory. A child of this process would report this
 // process's own peak as its start, so only the small time program stands between.
-ChildRun runChild(const QStringList& command) {
+ChildRun runChild(const QStringList& command, bool watchIdle = false) {
     const QString peakFile = QStringLiteral("peak-memory.txt");
     QStringList line = {QLatin1String(kTimeProgram), QStringLiteral("-f"), QStringLiteral("%M"),
                         QStringLiteral("-o"), peakFile};
@@ -123,8 +161,12 @@ ChildRun runChild(const QStringList& command) {
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return run;
+    if (watchIdle)
+        run.busyMs = busyUntilIdle(pid, timer);
     int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) != pid)
+    if (waitpid(pid, &status, 0) != pid)
         return run;
     run.ms = double(timer.nsecsElapsed()) / 1e6;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -144,16 +186,17 @@ struct Measure {
     bool ok = false;
 };
 
-Measure measureChild(const QStringList& command, double lessMs = 0) {
+// A program with a close delay is measured to the idle before it; any other to its end.
+Measure measureChild(const QStringList& command, bool untilIdle = false) {
     std::vector<double> times;
     Measure measure;
     for (int run = 0; run < kRuns; ++run) {
-        const ChildRun child = runChild(command);
+        const ChildRun child = runChild(command, untilIdle);
         if (child.exitCode != 0) {
             std::printf("%s ended with %d\n", qPrintable(command.first()), child.exitCode);
             return measure;
         }
-        times.push_back(child.ms - lessMs);
+        times.push_back(untilIdle ? child.busyMs : child.ms);
         measure.peakMb = std::max(measure.peakMb, child.peakMb);
     }
     measure.ms = best(times);
@@ -244,7 +287,7 @@ void benchContacts(int count, const QString& folderPath) {
     const Measure shell = measureChild(
         {QStringLiteral("sqlcipher"), QLatin1String(store::schema::kDatabaseFileName),
          QStringLiteral("PRAGMA key='%1'; SELECT count(*) FROM danni;").arg(kPassword)});
-    const Measure program = measureChild({QStringLiteral(VANTIK_PATH)}, kCloseDelayMs);
+    const Measure program = measureChild({QStringLiteral(VANTIK_PATH)}, true);
     const Measure remind = measureChild({QStringLiteral("remind"), QStringLiteral("-q"),
                                          QStringLiteral("-h"), QStringLiteral("birthdays.rem")});
     const double floorMs = window.ms + shell.ms;
@@ -255,7 +298,7 @@ void benchContacts(int count, const QString& folderPath) {
     if (window.ok && shell.ok)
         printFigure("Vantik's floor, their sum", floorMs);
     if (program.ok && window.ok && shell.ok)
-        printAgainstFloor("vantik, exec to end of scan (run less 2 s)", program.ms, floorMs);
+        printAgainstFloor("vantik, exec to end of scan", program.ms, floorMs);
     if (remind.ok)
         printFigure("remind -q -h over the same birthdays, for scale", remind.ms);
     if (program.ok)
