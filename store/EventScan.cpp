@@ -40,8 +40,12 @@ QString eventToday(const QString& eventText) {
 
 namespace {
 
+// One calendar conversion for both parts, as the scan makes one for every contact.
 int dayMonthKey(const QDate& date) {
-    return date.month() * 100 + date.day();
+    int month = 0;
+    int day = 0;
+    date.getDate(nullptr, &month, &day);
+    return month * 100 + day;
 }
 
 constexpr int kLeapDayKey = 229; // 29 February
@@ -185,13 +189,17 @@ private:
         }
     }
 
-    // An unset date reads as day 0, which lies before any current date: its tests need no
-    // reading of the clock, the scan's largest cost after the file itself.
+    // An unset date reads as day 0, which lies before any current date: its other tests need
+    // neither a reading of the clock, the scan's largest cost after the file itself, nor of the
+    // date, which nothing can change before them.
     void testEvent(EventFields& event) {
         for (int days = 2; days >= 0; --days) {
             qint64 julianDay = 0;
-            if (event.date.julianDay(&julianDay) && julianDay != datetime::kJulianDayOfDayZero &&
-                julianDay == m_today.julianDayIn(days))
+            if (!event.date.julianDay(&julianDay))
+                continue;
+            if (julianDay == datetime::kJulianDayOfDayZero)
+                return;
+            if (julianDay == m_today.julianDayIn(days))
                 m_alert(NarrowText::narrowed(
                     kEventTexts[size_t(2 - days)](event.text->AsWideString())));
         }
