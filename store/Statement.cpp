@@ -97,6 +97,8 @@ QVariant Statement::column(int column) const {
 
 QVariant Statement::column(int column, FieldType type) const {
     const int stored = sqlite3_column_type(m_stmt, column);
+    if (stored == SQLITE_NULL)
+        return {};
     switch (type) {
     case FieldType::AutoInc:
     case FieldType::Integer:
