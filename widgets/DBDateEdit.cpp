@@ -4,6 +4,7 @@
 #include "DateTime.h"
 #include "Field.h"
 #include "FieldLink.h"
+#include "InputError.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -187,11 +188,7 @@ void DBDateEdit::showInputState() {
     const QString error = inputError();
     const bool finishedTyping = m_left || hasAcceptableInput();
     const bool flagged = !error.isEmpty() && finishedTyping;
-    setToolTip(flagged ? error : QString());
-    QPalette colours;
-    if (flagged)
-        colours.setColor(QPalette::Text, Qt::red);
-    setPalette(colours);
+    showInputError(this, flagged ? error : QString());
 }
 
 } // namespace widgets

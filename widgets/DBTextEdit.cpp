@@ -2,19 +2,51 @@
 
 #include "Field.h"
 #include "FieldLink.h"
+#include "InputError.h"
+
+#include <QToolTip>
+#include <QValidator>
 
 #include <algorithm>
 
 namespace widgets {
+
+// Takes a one-line text of at most `limit` characters (none when 0); any longer is refused as a
+// whole. Line breaks and tabs, which only a paste brings, become blanks.
+class OneLineValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    void setLimit(qsizetype limit) { m_limit = limit; }
+    qsizetype limit() const { return m_limit; }
+    qsizetype refusedLength() const { return m_refusedLength; }
+
+    State validate(QString& input, int&) const override {
+        for (QChar& c : input) {
+            if (c == u'\n' || c == u'\r' || c == u'\t' || c == QChar::LineSeparator ||
+                c == QChar::ParagraphSeparator)
+                c = u' ';
+        }
+        const qsizetype length = store::characterCount(input);
+        if (m_limit > 0 && length > m_limit) {
+            m_refusedLength = length;
+            return Invalid;
+        }
+        return Acceptable;
+    }
+
+private:
+    qsizetype m_limit = 0;
+    mutable qsizetype m_refusedLength = 0;
+};
+
 namespace {
 
-constexpr int kUnlimited = 32767; // QLineEdit's own default
-
 // A value stored longer than the field (by another program) still shows whole.
-int maxLengthFor(const store::Field* field, const QString& value) {
+qsizetype limitFor(const store::Field* field, const QString& value) {
     if (!field || field->Size() <= 0)
-        return kUnlimited;
-    return std::max(field->Size(), int(value.size()));
+        return 0;
+    return std::max<qsizetype>(field->Size(), store::characterCount(value));
 }
 
 } // namespace
@@ -22,8 +54,11 @@ int maxLengthFor(const store::Field* field, const QString& value) {
 DBTextEdit::DBTextEdit(QWidget* parent)
     : QLineEdit(parent)
     , m_link(new FieldLink(
-          this, [this] { showValue(); }, [this] { takeInput(); })) {
+          this, [this] { showValue(); }, [this] { takeInput(); }))
+    , m_validator(new OneLineValidator(this)) {
+    setValidator(m_validator);
     connect(this, &QLineEdit::textEdited, this, &DBTextEdit::edited);
+    connect(this, &QLineEdit::inputRejected, this, &DBTextEdit::refused);
     showValue();
 }
 
@@ -47,7 +82,8 @@ void DBTextEdit::showValue() {
     const store::Field* field = m_link->activeField();
     const QString value = field ? field->AsWideString() : QString();
     setReadOnly(!field || field->ReadOnly());
-    setMaxLength(maxLengthFor(field, value));
+    m_validator->setLimit(limitFor(field, value));
+    showInputError(this, QString());
     if (text() == value)
         return;
     setText(value);
@@ -60,8 +96,17 @@ void DBTextEdit::takeInput() {
 }
 
 void DBTextEdit::edited() {
+    showInputError(this, QString());
     m_link->markEdited();
     m_link->commitReporting();
+}
+
+void DBTextEdit::refused() {
+    const QString reason = QStringLiteral("%1 characters do not fit: this field takes at most %2")
+                               .arg(m_validator->refusedLength())
+                               .arg(m_validator->limit());
+    showInputError(this, reason);
+    QToolTip::showText(mapToGlobal(QPoint(0, height())), reason, this);
 }
 
 } // namespace widgets

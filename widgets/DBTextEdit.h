@@ -9,9 +9,12 @@ class DataSource;
 namespace widgets {
 
 class FieldLink;
+class OneLineValidator;
 
 // A one-line text field bound to a field of a data source's current row. Every change the user
-// makes is written into the row at once; the length is limited to the field's size.
+// makes is written into the row at once. The length is limited to the field's size in characters,
+// and nothing is ever cut: typing stops at the limit and a paste that does not fit is refused
+// whole, each with the reason shown on the field. Line breaks and tabs become blanks.
 class DBTextEdit : public QLineEdit {
     Q_OBJECT
     Q_PROPERTY(QString dataField READ dataField WRITE setDataField)
@@ -29,8 +32,10 @@ private:
     void showValue();
     void takeInput();
     void edited();
+    void refused();
 
     FieldLink* m_link;
+    OneLineValidator* m_validator;
 };
 
 } // namespace widgets

@@ -12,7 +12,9 @@
 #include "Table.h"
 #include "TestDatabase.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QMessageBox>
@@ -111,6 +113,8 @@ private slots:
     void typedDatesLandAsTheirDayCounts();
     void invalidDateKeepsTheEditorOpenOnThatField_data();
     void invalidDateKeepsTheEditorOpenOnThatField();
+    void pasteIntoTheEditor_data();
+    void pasteIntoTheEditor();
     void conflictingSaveAsksHowToGoOn_data();
     void conflictingSaveAsksHowToGoOn();
 
@@ -735,6 +739,48 @@ void TestNewPerson::invalidDateKeepsTheEditorOpenOnThatField() {
     QVERIFY(stayedOpen);
     QCOMPARE(m_boxes->errors.size(), 1);
     QCOMPARE(m_database->value(QStringLiteral("danni"), column, id).toDouble(), day(2024, 2, 28));
+}
+
+void TestNewPerson::pasteIntoTheEditor_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("250 letters into First Name") << "cxDBTextEdit1"
+                                                 << "ime" << QString(250, u'x') << "Ana" << true;
+    QTest::newRow("a line break into a phone") << "cxDBTextEdit4"
+                                               << "tel"
+                                               << "0888\n123"
+                                               << "0888 123" << false;
+}
+
+// Nothing pasted is cut or stored with line breaks: it fits whole, one-line, or it is refused
+// with the reason on the field, and OK saves what the field shows.
+void TestNewPerson::pasteIntoTheEditor() {
+    QFETCH(QString, name);
+    QFETCH(QString, column);
+    QFETCH(QString, pasted);
+    QFETCH(QString, saved);
+    QFETCH(bool, refused);
+    const qint64 id = m_database->addContact({{"ime", "Ana"}, {"tel", "111"}});
+    openMainWindow();
+    withEditor(command("Action7"), [&](TfmNewPerson* editor) {
+        auto* edit = component<QLineEdit>(editor, name);
+        edit->setFocus();
+        edit->selectAll();
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keySequence(edit, QKeySequence::Paste);
+        QCOMPARE(edit->text(), saved);
+        QCOMPARE(edit->toolTip().isEmpty(), !refused);
+        if (refused)
+            QVERIFY(
+                editor->grab().save(QDir(QCoreApplication::applicationDirPath())
+                                        .filePath(QStringLiteral("newperson-paste-refused.png"))));
+        pressOk(editor);
+    });
+    QVERIFY(m_boxes->errors.isEmpty());
+    QCOMPARE(m_database->value(QStringLiteral("danni"), column, id).toString(), saved);
 }
 
 void TestNewPerson::conflictingSaveAsksHowToGoOn_data() {

@@ -15,6 +15,8 @@
 #include "TestDatabase.h"
 
 #include <QCalendarWidget>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -63,6 +65,8 @@ private slots:
     void typingOnAnEmptyTableBeginsANewRow();
     void lengthIsLimitedToTheFieldSize_data();
     void lengthIsLimitedToTheFieldSize();
+    void pasteIsTakenWholeOrRefusedWhole_data();
+    void pasteIsTakenWholeOrRefusedWhole();
     void closedDataSetShowsNothingAndTakesNoInput();
     void refusedWriteShowsTheErrorAndKeepsTheText();
     void memoShowsLinesAndTabMovesOn();
@@ -217,12 +221,68 @@ void TestDBEdits::lengthIsLimitedToTheFieldSize() {
     m_database->addContact({});
     openTable();
     auto* edit = bound<DBTextEdit>(field);
-    QCOMPARE(edit->maxLength(), size);
-
     edit->setFocus();
-    QTest::keyClicks(edit, QString(size + 5, u'x'));
+    QTest::keyClicks(edit, QString(size - 1, u'x'));
+    QCOMPARE(edit->toolTip(), QString());
+    QTest::keyClicks(edit, QString(6, u'x'));
     QCOMPARE(edit->text().size(), size);
     QCOMPARE(m_table->FieldByName(field)->AsWideString(), QString(size, u'x'));
+    QVERIFY(m_boxes->errors.isEmpty());
+    // Typing stops at the limit, and the field says why.
+    QCOMPARE(edit->toolTip(),
+             QStringLiteral("%1 characters do not fit: this field takes at most %2")
+                 .arg(size + 1)
+                 .arg(size));
+    QCOMPARE(edit->palette().color(QPalette::Text), QColor(Qt::red));
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QCOMPARE(edit->toolTip(), QString());
+    QVERIFY(edit->palette().color(QPalette::Text) != QColor(Qt::red));
+}
+
+void TestDBEdits::pasteIsTakenWholeOrRefusedWhole_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("taken"); // the field's text and the row's value afterwards
+    QTest::addColumn<QString>("reason");
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // one character, two units
+    QTest::newRow("250 letters into First Name")
+        << "ime" << QString(250, u'a') << "Ana"
+        << "250 characters do not fit: this field takes at most 200";
+    QTest::newRow("51 digits into a phone")
+        << "tel" << QString(51, u'5') << "Ana"
+        << "51 characters do not fit: this field takes at most 50";
+    QTest::newRow("150 emoji into First Name")
+        << "ime" << emoji.repeated(150) << emoji.repeated(150) << "";
+    QTest::newRow("200 emoji and a letter into an event text")
+        << "ts1" << emoji.repeated(200) + u'a' << "Ana"
+        << "201 characters do not fit: this field takes at most 200";
+    QTest::newRow("line breaks and a tab into a phone") << "tel"
+                                                        << "0888\n123\t45\r\n6"
+                                                        << "0888 123 45  6"
+                                                        << "";
+    QTest::newRow("a paragraph break into a last name")
+        << "familia" << QStringLiteral("Petrova\u2029Ivanova") << "Petrova Ivanova"
+        << "";
+}
+
+// A paste replacing "Ana": what fits is taken whole, one-line, and written into the row; what
+// does not fit is refused whole, and the field says why.
+void TestDBEdits::pasteIsTakenWholeOrRefusedWhole() {
+    QFETCH(QString, field);
+    QFETCH(QString, pasted);
+    QFETCH(QString, taken);
+    QFETCH(QString, reason);
+    m_database->addContact({{"ime", "Ana"}, {"familia", "Ana"}, {"tel", "Ana"}, {"ts1", "Ana"}});
+    openTable();
+    auto* edit = bound<DBTextEdit>(field);
+    edit->setFocus();
+    edit->selectAll();
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keySequence(edit, QKeySequence::Paste);
+    QCOMPARE(edit->text(), taken);
+    QCOMPARE(m_table->FieldByName(field)->AsWideString(), taken);
+    QCOMPARE(edit->toolTip(), reason);
+    QCOMPARE(edit->palette().color(QPalette::Text) == QColor(Qt::red), !reason.isEmpty());
     QVERIFY(m_boxes->errors.isEmpty());
 }
 
