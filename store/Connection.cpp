@@ -92,18 +92,39 @@ void Connection::openHandle(const QString& path, const QString& password, int fl
         if (checked == SQLITE_ROW)
             checked = SQLITE_OK;
     }
+    const int systemError = sqlite3_system_errno(m_db);
     sqlite3_finalize(check);
     if ((checked & 0xff) == SQLITE_NOTADB)
         failOpen(QStringLiteral("wrong password, or not a database file"),
                  Error::Reason::RefusedKey);
     if (checked != SQLITE_OK)
-        failOpen(QString::fromUtf8(sqlite3_errmsg(m_db)));
+        failOpen(openFailure(checked, systemError));
+    m_readOnly = sqlite3_db_readonly(m_db, "main") == 1;
     // Room for both tables' pages once decrypted, so that a query over a table just read (the
     // Filters window's search) does not decrypt the file again.
     sqlite3_exec(m_db, "PRAGMA cache_size = -32768", nullptr, nullptr, nullptr);
     if (sqlfunctions::registerAll(m_db, &m_idSet) != SQLITE_OK)
         failOpen(QString::fromUtf8(sqlite3_errmsg(m_db)));
     recordJournalFiles();
+}
+
+// The engine names what failed ("unable to open database file", "disk I/O error"); the user
+// needs to know why, and what to do.
+QString Connection::openFailure(int result, int systemError) const {
+    if (systemError == ENOSPC || systemError == EDQUOT || (result & 0xff) == SQLITE_FULL)
+        return QStringLiteral("the disk is full: make room on it and start the program again");
+    const QString folder = QFileInfo(m_fileName).absolutePath();
+    if ((result & 0xff) == SQLITE_CANTOPEN && !QFileInfo(folder).isWritable())
+        return QStringLiteral("the folder %1 cannot be written: %2 needs its -wal and -shm files "
+                              "beside it")
+            .arg(folder, QFileInfo(m_fileName).fileName());
+    return QString::fromUtf8(sqlite3_errmsg(m_db));
+}
+
+QString Connection::readOnlyReason() const {
+    return QStringLiteral("'%1' is read-only: its contacts and loans can be looked at, but "
+                          "nothing can be changed")
+        .arg(m_fileName);
 }
 
 void Connection::failOpen(const QString& reason, Error::Reason kind) {

@@ -37,6 +37,9 @@ public:
     void Create(const QString& fileName, const QString& password);
     void Close();
     bool Connected() const { return m_db != nullptr; }
+    // The file opened, but only for reading (it is write-protected); readOnlyReason() says so.
+    bool readOnly() const { return m_readOnly; }
+    QString readOnlyReason() const;
     QString fileName() const { return m_fileName; }
 
     // Throws when not connected, and when the -wal or -shm file beside the database is no longer
@@ -71,6 +74,7 @@ private:
     bool reserveRewriteRoom();
     qint64 pragmaValue(const QString& name) const;
     void openHandle(const QString& fileName, const QString& password, int flags);
+    QString openFailure(int result, int systemError) const;
     [[noreturn]] void failOpen(const QString& reason, Error::Reason kind = Error::Reason::Other);
     [[noreturn]] void fail(const QString& message, Error::Reason kind = Error::Reason::Other) const;
 
@@ -84,6 +88,7 @@ private:
     void requireJournalFiles() const;
 
     sqlite3* m_db = nullptr;
+    bool m_readOnly = false;
     std::array<FileIdentity, 2> m_journalFiles; // -wal, -shm as opened; inode 0: none
     QString m_fileName;
     int m_busyTimeoutMs = kBusyTimeoutMs;

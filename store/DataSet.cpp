@@ -1,5 +1,6 @@
 #include "DataSet.h"
 
+#include "Connection.h"
 #include "Error.h"
 
 #include <QCoreApplication>
@@ -552,6 +553,8 @@ void DataSet::requireActive() const {
 }
 
 void DataSet::requireModifiable() const {
+    if (m_connection && m_connection->readOnly())
+        fail(m_connection->readOnlyReason());
     if (!canModify())
         fail(QStringLiteral("Cannot modify a read-only dataset"));
 }

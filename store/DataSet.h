@@ -44,6 +44,9 @@ public:
     Connection* connection() const { return m_connection; }
     // False for read-only data sets (queries): their rows cannot be edited, appended or deleted.
     virtual bool canModify() const { return true; }
+    // Fails with the reason when rows cannot be edited, appended or deleted, so that a command
+    // can refuse before the user types anything.
+    void requireModifiable() const;
 
     // Open reads every row, makes the first one current and computes the calculated fields.
     virtual void Open();
@@ -132,7 +135,6 @@ private:
     void save(RowCheck check);
     void remove(RowCheck check);
     void requireActive() const;
-    void requireModifiable() const;
     void setState(DataSetState state);
     void applyFilter();
     void placeCursor(int visibleRow);

@@ -2,6 +2,8 @@
 
 #include "Error.h"
 
+#include <QFileInfo>
+
 #include <sqlite3.h>
 
 namespace store {
@@ -121,7 +123,16 @@ QVariant Statement::column(int column, FieldType type) const {
 }
 
 void Statement::fail() const {
-    throw Error(m_componentName, QString::fromUtf8(sqlite3_errmsg(m_db)));
+    const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+    if ((sqlite3_errcode(m_db) & 0xff) != SQLITE_BUSY)
+        throw Error(m_componentName, message);
+    // The busy timeout has run out: the lock is another program's, and nothing was lost.
+    const QString file = QFileInfo(QString::fromUtf8(sqlite3_db_filename(m_db, "main"))).fileName();
+    throw Error(m_componentName,
+                QStringLiteral("%1: another program is writing %2 and did not finish in time; "
+                               "nothing was written, and what you typed is kept: try again in a "
+                               "moment")
+                    .arg(message, file));
 }
 
 } // namespace store

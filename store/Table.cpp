@@ -23,6 +23,10 @@ Table::Table(const QString& componentName, Connection* connection, const QString
     , m_tableName(tableName) {
 }
 
+bool Table::canModify() const {
+    return !connection() || !connection()->readOnly();
+}
+
 // Table and column names are the schema's fixed ones, never user input. They stay unquoted on
 // purpose: SQLite reads a double-quoted name that matches no column as a text literal, which
 // would hide a missing column.

@@ -15,6 +15,8 @@ public:
     Table(const QString& componentName, Connection* connection, const QString& tableName,
           const QList<FieldDef>& fields, QObject* parent = nullptr);
 
+    bool canModify() const override; // false on a file opened only for reading
+
 protected:
     std::vector<Row> readRows() override;
     void insertRow(Row& row) override;

@@ -144,6 +144,7 @@ void TfmLoans::cxButton2Click() {
 
 // A delete that another program's change refused, once answered, is counted like any other.
 void TfmLoans::cxButton3Click() {
+    loans().requireModifiable();
     if (widgets::MessageBoxes::instance().confirm(
             this, QStringLiteral("You're about DELETING current row?")) &&
         widgets::runHandler(this, [this] { loans().Delete(); }) == widgets::HandlerResult::Failed)

@@ -5,6 +5,7 @@
 #include "MessageBoxes.h"
 #include "SingleInstance.h"
 
+#include "Connection.h"
 #include "FormatSettings.h"
 
 #include <QApplication>
@@ -19,6 +20,17 @@ QString applicationTitle(const QString& programFilePath) {
     return name.left(1) + name.mid(1).toLower();
 }
 
+namespace {
+
+// Said before the user starts typing; the edit commands then refuse with the same reason.
+void reportReadOnlyFile(TFtrelvo& window) {
+    if (window.ADOConnection1->readOnly())
+        widgets::MessageBoxes::instance().showError(&window,
+                                                    window.ADOConnection1->readOnlyReason());
+}
+
+} // namespace
+
 std::unique_ptr<TFtrelvo> createMainWindow() {
     try {
         auto window = std::make_unique<TFtrelvo>();
@@ -27,6 +39,7 @@ std::unique_ptr<TFtrelvo> createMainWindow() {
         // The panel shows the current contact from the start instead of staying empty until
         // the user picks one; the date formats are in place by now.
         window->DataSource1DataChange();
+        reportReadOnlyFile(*window);
         return window;
     } catch (const std::exception& error) {
         widgets::reportStartupError(error);

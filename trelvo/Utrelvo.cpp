@@ -334,12 +334,14 @@ void TFtrelvo::Action5Execute() {
 }
 
 void TFtrelvo::Action6Execute() {
+    tbldanni->requireModifiable();
     if (widgets::MessageBoxes::instance().confirm(this,
                                                   QStringLiteral("Deleting person,are you sure?")))
         tbldanni->Delete();
 }
 
 void TFtrelvo::Action7Execute() {
+    tbldanni->requireModifiable();
     widgets::showModalWindow(fmNewPerson, this);
 }
 

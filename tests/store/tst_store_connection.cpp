@@ -470,9 +470,11 @@ private slots:
         other->execute(QStringLiteral("BEGIN IMMEDIATE"));
         table->FieldByName("ime")->setAsString(QStringLiteral("Anna"));
         table->FieldByName("tel")->setAsString(QStringLiteral("0888"));
-        QVERIFY(errorOf([&] {
-                    table->Post();
-                }).startsWith(QLatin1String("tbldanni: database is locked")));
+        const QString refusal = errorOf([&] { table->Post(); });
+        QVERIFY2(refusal.startsWith(QLatin1String("tbldanni: database is locked: another program "
+                                                  "is writing 4rd.mdb")),
+                 qPrintable(refusal));
+        QVERIFY2(refusal.contains(QLatin1String("what you typed is kept")), qPrintable(refusal));
         QCOMPARE(table->State(), DataSetState::Edit);
         QCOMPARE(table->FieldByName("ime")->AsString(), QStringLiteral("Anna"));
         // Settling fails the same way and leaves everything as it was.

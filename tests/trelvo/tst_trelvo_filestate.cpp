@@ -1,0 +1,165 @@
+// Trelvo on a file it cannot use fully: a folder where the journal files cannot be made, a full
+// disk, a write-protected file.
+#include "ULoans.h"
+#include "UStartup.h"
+#include "Utrelvo.h"
+
+#include "FakeMessageBoxes.h"
+#include "SmallDisk.h"
+#include "TestDatabase.h"
+
+#include "DataSet.h"
+#include "Schema.h"
+#include "Table.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include <unistd.h>
+
+namespace {
+
+// Write-protects a file or a folder for as long as it lives. Root writes whatever the mode bits
+// say, so as root the path is marked immutable instead.
+class WriteProtection {
+public:
+    explicit WriteProtection(const QString& path)
+        : m_path(path) {
+        if (geteuid() == 0) {
+            m_applied =
+                QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) == 0;
+            return;
+        }
+        m_permissions = QFile::permissions(path);
+        m_applied = QFile::setPermissions(
+            path, m_permissions & ~(QFileDevice::WriteOwner | QFileDevice::WriteUser |
+                                    QFileDevice::WriteGroup | QFileDevice::WriteOther));
+    }
+    ~WriteProtection() {
+        if (!m_applied)
+            return;
+        if (geteuid() == 0)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_path});
+        else
+            QFile::setPermissions(m_path, m_permissions);
+    }
+    bool applied() const { return m_applied; }
+
+private:
+    QString m_path;
+    QFileDevice::Permissions m_permissions;
+    bool m_applied = false;
+};
+
+} // namespace
+
+class TestTrelvoFileState : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void folderThatCannotBeWritten();
+    void fullDisk();
+    void readOnlyFileIsShownAndEditsAreRefused();
+
+private:
+    void expectStartupError(const QString& text);
+
+    QTemporaryDir m_runtime;
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<FakeMessageBoxes> m_boxes;
+};
+
+void TestTrelvoFileState::initTestCase() {
+    // The single-instance guard's lock and socket go to a folder of the test's own.
+    QVERIFY(m_runtime.isValid());
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+}
+
+void TestTrelvoFileState::cleanup() {
+    m_boxes.reset();
+    m_db.reset();
+}
+
+void TestTrelvoFileState::expectStartupError(const QString& text) {
+    m_boxes = std::make_unique<FakeMessageBoxes>();
+    QVERIFY(!trelvo::createMainWindow());
+    QCOMPARE(m_boxes->startupErrors.size(), 1);
+    QVERIFY2(m_boxes->startupErrors.first().contains(text),
+             qPrintable(m_boxes->startupErrors.first()));
+}
+
+void TestTrelvoFileState::folderThatCannotBeWritten() {
+    m_db = std::make_unique<TestDatabase>();
+    const WriteProtection protection(m_db->folder());
+    if (!protection.applied())
+        QSKIP("the folder cannot be write-protected here (chattr +i needs root and ext4)");
+    expectStartupError(QStringLiteral("the folder %1 cannot be written: 4rd.mdb needs its -wal and "
+                                      "-shm files beside it")
+                           .arg(m_db->folder()));
+}
+
+void TestTrelvoFileState::fullDisk() {
+    m_db = std::make_unique<TestDatabase>();
+    SmallDisk disk(m_db->folder() + QStringLiteral("/disk"), 1024);
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.skipReason()));
+    store::schema::createDatabase(disk.path() + QStringLiteral("/4rd.mdb"),
+                                  QLatin1String(TestDatabase::kPassword));
+    QVERIFY(disk.fill(0));
+    QDir::setCurrent(disk.path());
+    expectStartupError(QStringLiteral("the disk is full"));
+    QDir::setCurrent(m_db->folder());
+}
+
+void TestTrelvoFileState::readOnlyFileIsShownAndEditsAreRefused() {
+    m_db = std::make_unique<TestDatabase>();
+    const qint64 ana = m_db->addContact({{"ime", "Ana"}});
+    m_db->addLoan({{"what", "Umbrella"}, {"client_ID", ana}});
+    m_db->closeConnection();
+    const WriteProtection protection(m_db->filePath());
+    if (!protection.applied())
+        QSKIP("the file cannot be write-protected here (chattr +i needs root and ext4)");
+    m_boxes = std::make_unique<FakeMessageBoxes>();
+    const std::unique_ptr<TFtrelvo> window = trelvo::createMainWindow();
+    QVERIFY(window);
+    const QString reason = QStringLiteral("'%1' is read-only").arg(m_db->filePath());
+    QCOMPARE(m_boxes->errors.size(), 1);
+    QVERIFY2(m_boxes->errors.first().contains(reason), qPrintable(m_boxes->errors.first()));
+    QCOMPARE(window->tbldanni->RecordCount(), 1);
+    QCOMPARE(window->tblzaemi->RecordCount(), 1);
+
+    // New, Delete and Edit refuse before any editor or question opens.
+    for (const char* action : {"Action1", "Action6", "Action7"}) {
+        window->findChild<QAction*>(QLatin1String(action))->trigger();
+        QCOMPARE(m_boxes->errors.size(), 2);
+        QVERIFY2(m_boxes->errors.last().contains(reason), action);
+        QCOMPARE(window->tbldanni->State(), store::DataSetState::Browse);
+        m_boxes->errors.removeLast();
+    }
+    QVERIFY(m_boxes->questions.isEmpty());
+
+    TfmLoans loans(window.get());
+    loans.open();
+    for (const char* button : {"cxButton2", "cxButton3"}) {
+        loans.findChild<QPushButton*>(QLatin1String(button))->click();
+        QCOMPARE(m_boxes->errors.size(), 2);
+        QVERIFY2(m_boxes->errors.last().contains(reason), button);
+        QCOMPARE(window->tblzaemi->State(), store::DataSetState::Browse);
+        m_boxes->errors.removeLast();
+    }
+    QVERIFY(m_boxes->questions.isEmpty());
+    loans.reject();
+}
+
+QTEST_MAIN(TestTrelvoFileState)
+#include "tst_trelvo_filestate.moc"
