@@ -70,6 +70,8 @@ private slots:
     void folderThatCannotBeWritten();
     void fullDisk();
     void readOnlyFileIsShownAndEditsAreRefused();
+    void unusableJournalFilesRefuseTheSave_data();
+    void unusableJournalFilesRefuseTheSave();
 
 private:
     void expectStartupError(const QString& text);
@@ -159,6 +161,45 @@ void TestTrelvoFileState::readOnlyFileIsShownAndEditsAreRefused() {
     }
     QVERIFY(m_boxes->questions.isEmpty());
     loans.reject();
+}
+
+void TestTrelvoFileState::unusableJournalFilesRefuseTheSave_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("-wal and -shm removed") << "remove"
+                                           << "start it again";
+    QTest::newRow("-shm marked immutable") << "protect"
+                                           << "immutable";
+}
+
+// A pending edit meets journal files it must not write: the box says why, the program goes on and
+// the typed value is still pending.
+void TestTrelvoFileState::unusableJournalFilesRefuseTheSave() {
+    QFETCH(QString, change);
+    QFETCH(QString, reason);
+    m_db = std::make_unique<TestDatabase>();
+    m_db->addContact({{"ime", "Ana"}});
+    m_db->closeConnection();
+    m_boxes = std::make_unique<FakeMessageBoxes>();
+    const std::unique_ptr<TFtrelvo> window = trelvo::createMainWindow();
+    QVERIFY(window);
+    window->tbldanniime->setAsString(QStringLiteral("Anna"));
+
+    std::unique_ptr<WriteProtection> protection;
+    if (change == QLatin1String("remove")) {
+        QVERIFY(QFile::remove(m_db->filePath() + QStringLiteral("-wal")));
+        QVERIFY(QFile::remove(m_db->filePath() + QStringLiteral("-shm")));
+    } else {
+        protection = std::make_unique<WriteProtection>(m_db->filePath() + QStringLiteral("-shm"));
+        if (!protection->applied() || geteuid() != 0)
+            QSKIP("marking the -shm immutable needs root and ext4 (chattr +i)");
+    }
+    // New settles the pending edit first.
+    window->findChild<QAction*>(QStringLiteral("Action1"))->trigger();
+    QCOMPARE(m_boxes->errors.size(), 1);
+    QVERIFY2(m_boxes->errors.first().contains(reason), qPrintable(m_boxes->errors.first()));
+    QCOMPARE(window->tbldanni->State(), store::DataSetState::Edit);
+    QCOMPARE(window->tbldanniime->AsString(), QStringLiteral("Anna"));
 }
 
 QTEST_MAIN(TestTrelvoFileState)
