@@ -35,7 +35,7 @@ void ForwardTable::Close() {
 
 void ForwardTable::First() {
     requireActive();
-    if (m_position != 0) {
+    if (m_moved) {
         startRead();
         emit dataEvent(DataChange::DataSetChanged, nullptr);
     }
@@ -44,6 +44,7 @@ void ForwardTable::First() {
 
 void ForwardTable::Next() {
     requireActive();
+    m_moved = true;
     if (m_statement && m_statement->step()) {
         enterRow(m_position + 1);
         setCursorState(true, false, false);
@@ -106,6 +107,7 @@ const QVariant& ForwardTable::currentValueRef(int fieldIndex) const {
 void ForwardTable::startRead() {
     endRead();
     m_count = 0;
+    m_moved = false;
     QStringList columns = {QStringLiteral("(SELECT count(*) FROM %1)").arg(m_tableName)};
     for (int i = 0; i < storedFieldCount(); ++i)
         columns << Fields().at(i)->FieldName();

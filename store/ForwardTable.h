@@ -55,7 +55,8 @@ private:
     QString m_tableName;
     std::unique_ptr<Statement> m_statement; // while a read is under way
     int m_count = 0;
-    int m_position = -1; // the current row's place in the read; -1 when none is current
+    int m_position = -1;  // the current row's place in the read; -1 when none is current
+    bool m_moved = false; // whether Next ran since the read began
     // The current row's values read so far: m_read tells which slots hold this row's value.
     mutable Row m_row;
     mutable std::vector<unsigned char> m_read;

@@ -193,6 +193,19 @@ private slots:
         QCOMPARE(ime(forward), QStringLiteral("Ana"));
     }
 
+    // Before any move, First keeps the read that the count came from, also when it has no rows.
+    void firstBeforeAMoveKeepsTheRead() {
+        ForwardTable& forward = openForward();
+        m_db->addContact({{"ime", "Later"}});
+        QCOMPARE(forward.RecordCount(), 0);
+        forward.First();
+        QVERIFY(forward.Eof());
+        QCOMPARE(forward.RecordCount(), 0);
+        forward.Refresh();
+        QCOMPARE(forward.RecordCount(), 1);
+        QCOMPARE(ime(forward), QStringLiteral("Later"));
+    }
+
     // The file's log can be reset once the last row is read: the read no longer holds its
     // snapshot, which would keep another program's checkpoint from completing.
     void theEndOfTheReadReleasesTheFile() {
