@@ -5,6 +5,7 @@
 #include "UrlOpener.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QMouseEvent>
 #include <QUrl>
 
@@ -46,6 +47,12 @@ TfmAbout::TfmAbout(QWidget* parent)
 
 void TfmAbout::Label5Click() {
     widgets::UrlOpener::instance().open(QUrl(QString::fromLatin1(kHomePage)));
+}
+
+// The window asks for no close button, but a window manager may still close it: that is OK.
+void TfmAbout::closeEvent(QCloseEvent* event) {
+    accept();
+    event->accept();
 }
 
 bool TfmAbout::eventFilter(QObject* watched, QEvent* event) {

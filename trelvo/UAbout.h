@@ -14,6 +14,7 @@ public:
     void Label5Click();
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 

@@ -1,5 +1,6 @@
 #include "ULoans.h"
 
+#include "ButtonKeys.h"
 #include "DBGridColumn.h"
 #include "Handlers.h"
 #include "MaskedDateDelegate.h"
@@ -52,6 +53,7 @@ TfmLoans::TfmLoans(QWidget* parent)
     widgets::connectHandler(cxButton2, &QPushButton::clicked, this, &TfmLoans::cxButton2Click);
     widgets::connectHandler(cxButton3, &QPushButton::clicked, this, &TfmLoans::cxButton3Click);
     widgets::connectHandler(cxButton4, &QPushButton::clicked, this, &TfmLoans::cxButton4Click);
+    widgets::pressFocusedButtonsOnEnter(this);
 }
 
 TfmLoans::~TfmLoans() {

@@ -2,11 +2,13 @@
 
 #include "Utrelvo.h"
 
+#include "ButtonKeys.h"
 #include "DateEntryFormat.h"
 #include "FieldLink.h"
 #include "Handlers.h"
 #include "Table.h"
 
+#include <QCloseEvent>
 #include <QKeyEvent>
 
 TfmNewPerson* fmNewPerson = nullptr;
@@ -17,6 +19,7 @@ TfmNewPerson::TfmNewPerson(QWidget* parent)
     setFixedSize(size());
     widgets::FieldLink::bindAll(this, Ftrelvo->DataSource1);
     connect(cxButton1, &QPushButton::clicked, this, &TfmNewPerson::okPressed);
+    widgets::pressFocusedButtonsOnEnter(this);
     // No control is named active: the page control's tabs take the focus.
     PageControl1->setFocus(Qt::OtherFocusReason);
     widgets::runHandler(this, [this] { FormCreate(); });
@@ -29,6 +32,13 @@ void TfmNewPerson::FormCreate() {
 void TfmNewPerson::cxButton1Click() {
     widgets::FieldLink::commitAll(this);
     Ftrelvo->tbldanni->Refresh();
+}
+
+// The window asks for no close button, but a window manager may still close it (Alt+F4, its task
+// bar): that does what OK does, so that nothing typed is left behind unseen.
+void TfmNewPerson::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    okPressed();
 }
 
 void TfmNewPerson::keyPressEvent(QKeyEvent* event) {

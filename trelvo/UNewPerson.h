@@ -16,6 +16,7 @@ public:
     void cxButton1Click();
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

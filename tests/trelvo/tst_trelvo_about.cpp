@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <QTimer>
 #include <QUrl>
 
@@ -53,6 +54,7 @@ private slots:
     void window();
     void componentsInDeclarationOrder();
     void okClosesWithModalResultOk();
+    void closedByTheWindowManagerAsOk();
     void okIsTheOnlyControlTakingFocus();
     void eachLinkClickOpensTheHomePageOnce();
     void linkOpensTheAddressNotTheLabelText();
@@ -116,6 +118,14 @@ void TestAbout::showsItsTexts() {
     QFETCH(QString, name);
     QFETCH(QString, text);
     QCOMPARE(component<QLabel>(name.toLatin1())->text(), text);
+}
+
+void TestAbout::closedByTheWindowManagerAsOk() {
+    m_about->open();
+    QVERIFY(QTest::qWaitForWindowExposed(m_about.get()));
+    m_about->windowHandle()->close();
+    QVERIFY(!m_about->isVisible());
+    QCOMPARE(m_about->result(), int(QDialog::Accepted));
 }
 
 void TestAbout::window() {

@@ -110,6 +110,8 @@ private slots:
     void designSizeAndPlaces();
     void resizingMovesCloseAndGrowsTheGrid();
     void tabOrderAndEnterInTheGrid();
+    void enterOnAFocusedButtonPressesIt_data();
+    void enterOnAFocusedButtonPressesIt();
     void screenshotAtDesignSize();
 
     void loansCommandShowsTheWindowModallyAndDestroysIt();
@@ -804,6 +806,37 @@ void TestLoans::tabOrderAndEnterInTheGrid() {
     grid()->setFocus();
     QTest::keyClick(grid(), Qt::Key_Return);
     QVERIFY(m_window->isVisible());
+}
+
+void TestLoans::enterOnAFocusedButtonPressesIt_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("seen"); // what the press did
+    QTest::newRow("New") << "cxButton2" << int(Qt::Key_Return) << "a new loan";
+    QTest::newRow("Delete") << "cxButton3" << int(Qt::Key_Return) << "asked";
+    QTest::newRow("Show All, keypad Enter") << "cxButton4" << int(Qt::Key_Enter) << "Filtered";
+    QTest::newRow("Close") << "cxButton1" << int(Qt::Key_Return) << "closed";
+}
+
+void TestLoans::enterOnAFocusedButtonPressesIt() {
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(QString, seen);
+    selectContact(m_ana);
+    QVERIFY(openWindow());
+    auto* pressed = child<QPushButton>(qPrintable(button));
+    pressed->setFocus();
+    QTest::keyClick(pressed, Qt::Key(key));
+    QString result;
+    if (!m_window->isVisible())
+        result = QStringLiteral("closed");
+    else if (m_owner->tblzaemi->State() == store::DataSetState::Insert)
+        result = QStringLiteral("a new loan");
+    else if (!m_boxes->questions.isEmpty())
+        result = QStringLiteral("asked");
+    else
+        result = child<QPushButton>("cxButton4")->text();
+    QCOMPARE(result, seen);
 }
 
 void TestLoans::screenshotAtDesignSize() {

@@ -24,6 +24,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -104,7 +105,9 @@ private slots:
     void editWithoutChangeSavesNothingAndReReads();
     void editOfThePhoneIsSavedAndShownInThePanel();
     void editOnAnEmptyTableBeginsANewContact();
-    void closedWithoutOkLeavesTheRowPending();
+    void closedByTheWindowManagerDoesWhatOkDoes_data();
+    void closedByTheWindowManagerDoesWhatOkDoes();
+    void enterOnOkPressesIt();
     void deleteAsksAndOnlyYesDeletes_data();
     void deleteAsksAndOnlyYesDeletes();
     void deleteOnAnEmptyTableShowsTheError();
@@ -170,7 +173,7 @@ void TestNewPerson::withEditor(QAction* command, const std::function<void(TfmNew
         acted = true;
         act(editor);
         if (editor->isVisible() && QTest::currentTestFailed())
-            editor->close();
+            editor->done(QDialog::Rejected);
     });
     command->trigger();
     QVERIFY(acted);
@@ -573,19 +576,66 @@ void TestNewPerson::editOnAnEmptyTableBeginsANewContact() {
 
 // A close request from the system leaves the row pending with what was typed; the next move
 // saves it.
-void TestNewPerson::closedWithoutOkLeavesTheRowPending() {
+void TestNewPerson::closedByTheWindowManagerDoesWhatOkDoes_data() {
+    QTest::addColumn<QString>("name");  // the field typed into
+    QTest::addColumn<QString>("typed"); // refused when it is no date
+    QTest::addColumn<int>("page");
+    QTest::newRow("a first name") << "cxDBTextEdit1"
+                                  << "Zed" << 0;
+    QTest::newRow("an impossible Birth Day") << "cxDBDateEdit1"
+                                             << "31022024" << 0;
+    QTest::newRow("an impossible When") << "cxDBDateEdit3"
+                                        << "30022024" << 2;
+}
+
+// A window manager that still closes the editor (Alt+F4, its task bar): the window does what OK
+// does, and refuses an impossible date as OK does, with that field brought forward.
+void TestNewPerson::closedByTheWindowManagerDoesWhatOkDoes() {
+    QFETCH(QString, name);
+    QFETCH(QString, typed);
+    QFETCH(int, page);
     m_database->addContact({{"ime", "Ana"}});
     m_database->addContact({{"ime", "Boris"}});
     openMainWindow();
-    withEditor(command("Action1"), [](TfmNewPerson* editor) {
+    const bool isDate = name.startsWith(QLatin1String("cxDBDateEdit"));
+    bool stayedOpen = false;
+    withEditor(command("Action1"), [&](TfmNewPerson* editor) {
+        auto* pages = component<QTabWidget>(editor, QStringLiteral("PageControl1"));
+        pages->setCurrentIndex(page);
         typeInto(editor, QStringLiteral("cxDBTextEdit1"), QStringLiteral("Zed"));
-        editor->close();
+        typeInto(editor, name, typed);
+        pages->setCurrentIndex(1);
+        editor->windowHandle()->close();
+        stayedOpen = editor->isVisible();
+        if (!stayedOpen)
+            return;
+        QCOMPARE(pages->currentIndex(), page);
+        QCOMPARE(QApplication::focusWidget(), component(editor, name));
+        typeInto(editor, name, QStringLiteral("28022024"));
+        editor->windowHandle()->close();
+        QVERIFY(!editor->isVisible());
     });
-    QCOMPARE(Ftrelvo->tbldanni->State(), DataSetState::Insert);
-    QCOMPARE(field("ime")->AsWideString(), QStringLiteral("Zed"));
-    QCOMPARE(m_database->count(QStringLiteral("danni")), 2);
-    Ftrelvo->tbldanni->First();
+    QCOMPARE(stayedOpen, isDate);
+    QCOMPARE(m_boxes->errors.size(), isDate ? 1 : 0);
+    QCOMPARE(Ftrelvo->tbldanni->State(), DataSetState::Browse);
     QCOMPARE(m_database->count(QStringLiteral("danni")), 3);
+    QCOMPARE(field("ime")->AsWideString(), QStringLiteral("Zed"));
+}
+
+void TestNewPerson::enterOnOkPressesIt() {
+    const qint64 id = m_database->addContact({{"ime", "Ana"}});
+    openMainWindow();
+    bool closed = false;
+    withEditor(command("Action7"), [&](TfmNewPerson* editor) {
+        typeInto(editor, QStringLiteral("cxDBTextEdit4"), QStringLiteral("0888"));
+        auto* ok = component<QPushButton>(editor, QStringLiteral("cxButton1"));
+        ok->setFocus();
+        QTest::keyClick(ok, Qt::Key_Return);
+        closed = !editor->isVisible();
+    });
+    QVERIFY(closed);
+    QCOMPARE(m_database->value(QStringLiteral("danni"), QStringLiteral("tel"), id).toString(),
+             QStringLiteral("0888"));
 }
 
 void TestNewPerson::deleteAsksAndOnlyYesDeletes_data() {
@@ -656,10 +706,9 @@ void TestNewPerson::deleteWhileANewRowIsPendingDropsOnlyIt() {
     m_database->addContact({{"ime", "Ana"}});
     m_database->addContact({{"ime", "Boris"}});
     openMainWindow();
-    withEditor(command("Action1"), [](TfmNewPerson* editor) {
-        typeInto(editor, QStringLiteral("cxDBTextEdit1"), QStringLiteral("Zed"));
-        editor->close();
-    });
+    // As "New Contact" leaves it when its save is refused.
+    Ftrelvo->tbldanni->Append();
+    field("ime")->setAsString(QStringLiteral("Zed"));
     QCOMPARE(Ftrelvo->tbldanni->State(), DataSetState::Insert);
     m_boxes->confirmAnswer = true;
     command("Action6")->trigger();
