@@ -670,16 +670,18 @@ void TestTrelvoMain::newContactAppendsBeforeTheEditorOpens() {
     start();
     store::DataSetState state = store::DataSetState::Browse;
     QString memo;
+    QString loans;
     QTimer::singleShot(0, this, [&] {
         state = Ftrelvo->tbldanni->State();
         memo = Ftrelvo->Memo1->toPlainText();
+        loans = m_window->Label2->text();
         if (QWidget* editor = QApplication::activeModalWidget())
             editor->close();
     });
     component<QAction>("Action1")->trigger();
     QCOMPARE(state, store::DataSetState::Insert);
     QCOMPARE(memo, QStringLiteral("Adress: \nphones: {} / {} / {}\nOther: "));
-    QCOMPARE(m_window->Label2->text(), QStringLiteral("1"));
+    QCOMPARE(loans, QStringLiteral("1"));
 }
 
 void TestTrelvoMain::exitClosesTheWindow() {
