@@ -486,6 +486,15 @@ QString DataSet::displayTextAt(int visibleRow, int fieldIndex) const {
     return m_fields.at(fieldIndex)->displayTextOf(valueAt(visibleRow, fieldIndex));
 }
 
+int DataSet::nonNullCount(int fieldIndex) const {
+    int count = 0;
+    for (int row = 0; row < visibleRowCount(); ++row) {
+        if (!valueAt(row, fieldIndex).isNull())
+            ++count;
+    }
+    return count;
+}
+
 void DataSet::moveTo(int visibleRow) {
     requireActive();
     if (visibleRow == m_impl->current || visibleRow < 0 ||

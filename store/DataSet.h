@@ -97,13 +97,15 @@ public:
 
     // For views. Visible rows are the saved rows through the filter, plus a pending new row at
     // the end while one exists.
-    int visibleRowCount() const;
-    int currentVisibleRow() const; // -1 when there is no row
+    virtual int visibleRowCount() const;
+    virtual int currentVisibleRow() const; // -1 when there is no row
     bool isPendingNewRow(int visibleRow) const;
-    QVariant valueAt(int visibleRow,
-                     int fieldIndex) const; // the pending values for the current row
+    virtual QVariant valueAt(int visibleRow,
+                             int fieldIndex) const; // the pending values for the current row
     QString displayTextAt(int visibleRow, int fieldIndex) const;
-    void moveTo(int visibleRow); // settles a pending row first, like every move
+    virtual void moveTo(int visibleRow); // settles a pending row first, like every move
+    // The visible rows whose field is not null (a grid footer's count).
+    virtual int nonNullCount(int fieldIndex) const;
 
     // Used by Field.
     QVariant currentValue(int fieldIndex) const;

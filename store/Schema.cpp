@@ -124,6 +124,12 @@ QList<FieldDef> vantikContactFields() {
     return fields;
 }
 
+QStringList searchedContactColumns() {
+    return {QStringLiteral("ime"),   QStringLiteral("prezime"), QStringLiteral("familia"),
+            QStringLiteral("other"), QStringLiteral("adres"),   QStringLiteral("tel"),
+            QStringLiteral("tel1"),  QStringLiteral("tel2")};
+}
+
 QStringList missingParts(Connection& connection) {
     return missingPartsOf(connection, QLatin1String(kContactsTable), contactColumns()) +
            missingPartsOf(connection, QLatin1String(kLoansTable), loanColumns());

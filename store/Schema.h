@@ -26,6 +26,9 @@ FieldDef fullNameField(int size); // the calculated "fullnames"
 QList<FieldDef> trelvoContactFields();
 // Vantik's reduced contacts field list: id, the names, rd, timer1..4, ts1..4 and fullnames(250).
 QList<FieldDef> vantikContactFields();
+// The contacts' columns that a search for a typed text looks into: the names, the notes, the
+// address and the phones, in declaration order.
+QStringList searchedContactColumns();
 
 // What the open file lacks of the tables and columns above, one text for each ("table zaemi",
 // "column tel2 of table danni"); empty when both tables have every column.

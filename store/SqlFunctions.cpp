@@ -64,10 +64,55 @@ char32_t decode(const unsigned char* bytes, int size, int* length) {
     return c;
 }
 
+// The folding of the first plane, where nearly every text lives, looked up once instead of at
+// every character. No character of it folds to one outside it.
+const std::vector<char16_t>& basicPlaneFolding() {
+    static const std::vector<char16_t> table = [] {
+        std::vector<char16_t> folding(0x10000);
+        for (char32_t c = 0; c < 0x10000; ++c)
+            folding[c] = char16_t(QChar::toCaseFolded(c));
+        return folding;
+    }();
+    return table;
+}
+
 char32_t folded(char32_t c) {
     if (c < 0x80)
         return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
-    return QChar::toCaseFolded(c);
+    return c < 0x10000 ? basicPlaneFolding()[c] : QChar::toCaseFolded(c);
+}
+
+char* writeUtf8(char* out, char32_t c) {
+    if (c < 0x80) {
+        *out++ = char(c);
+    } else if (c < 0x800) {
+        *out++ = char(0xC0 | (c >> 6));
+        *out++ = char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *out++ = char(0xE0 | (c >> 12));
+        *out++ = char(0x80 | ((c >> 6) & 0x3F));
+        *out++ = char(0x80 | (c & 0x3F));
+    } else {
+        *out++ = char(0xF0 | (c >> 18));
+        *out++ = char(0x80 | ((c >> 12) & 0x3F));
+        *out++ = char(0x80 | ((c >> 6) & 0x3F));
+        *out++ = char(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+// Whether a character decoded from `length` bytes was in valid, shortest-form UTF-8.
+bool isShortestForm(char32_t c, int length) {
+    switch (length) {
+    case 2:
+        return c >= 0x80;
+    case 3:
+        return c >= 0x800 && (c < 0xD800 || c > 0xDFFF);
+    case 4:
+        return c >= 0x10000 && c <= 0x10FFFF;
+    default:
+        return false; // a byte read alone as U+FFFD
+    }
 }
 
 // Every character that case folding changes, by what it folds to; built once, since a search
@@ -243,6 +288,34 @@ void inIdSetFunction(sqlite3_context* context, int, sqlite3_value** arguments) {
 }
 
 } // namespace
+
+bool appendCaseFolded(QByteArray& out, const char* bytes, int size) {
+    const auto* text = reinterpret_cast<const unsigned char*>(bytes);
+    const qsizetype start = out.size();
+    // A byte read as U+FFFD becomes three; every other character at most doubles.
+    out.resize(start + 3 * qsizetype(size));
+    char* const begin = out.data() + start;
+    char* end = begin;
+    bool canonical = true;
+    for (int i = 0, length = 0; i < size; i += length) {
+        if (text[i] < 0x80) {
+            length = 1;
+            *end++ = char(folded(text[i]));
+            continue;
+        }
+        const char32_t c = decode(text + i, size - i, &length);
+        canonical = canonical && isShortestForm(c, length);
+        end = writeUtf8(end, folded(c));
+    }
+    out.resize(start + (end - begin));
+    return canonical;
+}
+
+bool containsCi(const QByteArray& text, const QByteArray& part) {
+    const Needle needle(reinterpret_cast<const unsigned char*>(part.constData()), int(part.size()));
+    return contains(reinterpret_cast<const unsigned char*>(text.constData()), int(text.size()),
+                    needle);
+}
 
 int registerAll(sqlite3* db, std::shared_ptr<const QSet<qint64>>* idSet) {
     constexpr int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;

@@ -7,12 +7,13 @@
 #include "NamedComponent.h"
 
 #include "Connection.h"
+#include "ContactSearch.h"
 #include "DataSource.h"
 #include "Error.h"
 #include "Field.h"
 #include "FieldDef.h"
 #include "FormatSettings.h"
-#include "Query.h"
+#include "KeyedQuery.h"
 #include "Schema.h"
 
 #include <QDate>
@@ -20,19 +21,13 @@
 #include <QStyleOptionComboBox>
 
 #include <utility>
+#include <vector>
 
 TfmFilters* fmFilters = nullptr;
 
 namespace {
 
 constexpr char kWindowName[] = "fmFilters"; // names the window in its errors
-constexpr char kAllContacts[] = "select *, day(rd) as bday from danni";
-constexpr char kBirthMonth[] = "select *, day(rd) as bday from danni where month(rd) = :month";
-constexpr char kContaining[] = "select *, day(rd) as bday from danni where contains_ci_any(:part,"
-                               " ime, prezime, familia, other, adres, tel, tel1, tel2)";
-constexpr char kContainingAmongIds[] =
-    "select *, day(rd) as bday from danni where in_id_set(id) and contains_ci_any(:part,"
-    " ime, prezime, familia, other, adres, tel, tel1, tel2)";
 constexpr char kInitialMonthText[] = "BirthDay Month Filtering";
 constexpr int kDefaultColumnWidth = 64;
 constexpr int kCellPadding = 12;
@@ -59,28 +54,11 @@ int dateColumnWidth(const QWidget* view) {
     return qMax(kDefaultColumnWidth, view->fontMetrics().horizontalAdvance(widest) + kCellPadding);
 }
 
-void requery(store::Query* query, const char* sql, const QString& parameter,
-             const QVariant& value) {
-    query->Close();
-    query->setSQL(QString::fromLatin1(sql));
-    query->setParameter(parameter, value);
-    query->Open();
+// Every contact with its day of birth; the boxes narrow it to some contacts' rows.
+QString allContactsSql() {
+    return QStringLiteral("select *, day(rd) as bday from %1")
+        .arg(QLatin1String(store::schema::kContactsTable));
 }
-
-// Gives the connection's queries an id set for one open, cleared also when the open throws.
-class IdSetScope {
-public:
-    IdSetScope(store::Connection* connection, std::shared_ptr<const QSet<qint64>> ids)
-        : m_connection(connection) {
-        m_connection->setIdSet(std::move(ids));
-    }
-    ~IdSetScope() { m_connection->setIdSet(nullptr); }
-    IdSetScope(const IdSetScope&) = delete;
-    IdSetScope& operator=(const IdSetScope&) = delete;
-
-private:
-    store::Connection* m_connection;
-};
 
 } // namespace
 
@@ -101,38 +79,28 @@ TfmFilters::TfmFilters(QWidget* parent)
                             &TfmFilters::cxTextEdit1PropertiesChange);
 }
 
+TfmFilters::~TfmFilters() = default;
+
 void TfmFilters::cxComboBox1PropertiesChange() {
-    m_lastSearch = {};
-    requery(qry, kBirthMonth, QStringLiteral(":month"), monthNumber(cxComboBox1->currentText()));
+    const QVariant month = monthNumber(cxComboBox1->currentText());
+    list([this, month] {
+        return month.isNull() ? std::vector<qint64>{} : m_contacts->bornIn(month.toInt());
+    });
 }
 
 void TfmFilters::cxTextEdit1PropertiesChange() {
-    const QString text = cxTextEdit1->text();
-    // Forgotten first, so that a failing search leaves nothing to narrow.
-    const Search previous = std::exchange(m_lastSearch, {});
-    store::Connection* connection = qry->connection();
-    // Read before the open: a commit in between makes the next search a full one.
-    const qint64 dataVersion = connection->dataVersion();
-    const bool narrowing = narrows(previous, text, dataVersion);
-    {
-        const IdSetScope scope(connection, narrowing ? previous.ids : nullptr);
-        requery(qry, narrowing ? kContainingAmongIds : kContaining, QStringLiteral(":part"), text);
-    }
-    if (!text.isEmpty())
-        m_lastSearch = {text, listedIds(), dataVersion};
+    list([this, text = cxTextEdit1->text()] { return m_contacts->containing(text); });
 }
 
-bool TfmFilters::narrows(const Search& previous, const QString& text, qint64 dataVersion) {
-    return previous.ids && text.contains(previous.text) && previous.dataVersion == dataVersion;
-}
-
-std::shared_ptr<const QSet<qint64>> TfmFilters::listedIds() const {
-    auto ids = std::make_shared<QSet<qint64>>();
-    const int rows = qry->visibleRowCount();
-    ids->reserve(rows);
-    for (int row = 0; row < rows; ++row)
-        ids->insert(qry->valueAt(row, qryid->index()).toLongLong());
-    return ids;
+// The contacts are brought up to date inside the query's snapshot of the file, so that the
+// listed keys and the rows read for them come from one state of it.
+void TfmFilters::list(std::function<std::vector<qint64>()> keys) {
+    qry->Close();
+    qry->setKeySource([this, keys = std::move(keys)] {
+        m_contacts->refresh();
+        return keys();
+    });
+    qry->Open();
 }
 
 // The design's 158 pixels cut the initial text in most fonts: the box grows to show it whole, and
@@ -159,12 +127,13 @@ void TfmFilters::fitMonthBox() {
 void TfmFilters::setupQuery(QWidget* mainWindow) {
     auto* connection = widgets::namedComponent<store::Connection>(mainWindow, "ADOConnection1",
                                                                   QLatin1String(kWindowName));
-    qry = new store::Query(QStringLiteral("qry"), connection, queryFields(), this);
+    qry = new store::KeyedQuery(QStringLiteral("qry"), connection, queryFields(), this);
+    m_contacts = std::make_unique<store::ContactSearch>(connection, qry->objectName());
     dsqry = new store::DataSource(QStringLiteral("dsqry"), this);
     dsqry->setDataSet(qry);
     bindFields();
-    qry->setSQL(QString::fromLatin1(kAllContacts));
-    qry->Open();
+    qry->setSQL(allContactsSql());
+    list([this] { return m_contacts->all(); });
 }
 
 void TfmFilters::bindFields() {

@@ -3,16 +3,17 @@
 #include "ui_Ufilters.h"
 
 #include <QDialog>
-#include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace store {
-class Connection;
+class ContactSearch;
 class DataSource;
 class Field;
-class Query;
+class KeyedQuery;
 } // namespace store
 
 namespace widgets {
@@ -21,18 +22,21 @@ class DBGridColumn;
 
 // The Filters window: a read-only list of the contacts, narrowed to a birth month or to the
 // contacts where one of eight text fields contains a typed text. It runs its own query over the
-// main window's connection and looks the full names up in the main window's contacts.
+// main window's connection and looks the full names up in the main window's contacts. The
+// searched texts and birth months are held in memory, so a change of either box lists its
+// contacts without a scan of the file, and the grid reads only the rows it shows.
 class TfmFilters : public QDialog, private Ui::TfmFilters {
     Q_OBJECT
 
 public:
     explicit TfmFilters(QWidget* parent = nullptr);
+    ~TfmFilters() override;
 
     void cxComboBox1PropertiesChange();
     void cxTextEdit1PropertiesChange();
 
     // The components that are not widgets, in declaration order; the window owns them.
-    store::Query* qry = nullptr;
+    store::KeyedQuery* qry = nullptr;
     store::DataSource* dsqry = nullptr;
     widgets::DBGridColumn* cxGrid1DBTableView1id = nullptr;
     widgets::DBGridColumn* cxGrid1DBTableView1rd = nullptr;
@@ -62,23 +66,13 @@ public:
     store::Field* qrystatus = nullptr;
 
 private:
-    // A search's text, the ids it listed and the file's data version before it ran: while the
-    // file is unchanged, a text containing it lists some of those rows only, so those alone are
-    // tested.
-    struct Search {
-        QString text;
-        std::shared_ptr<const QSet<qint64>> ids; // null: nothing to narrow
-        qint64 dataVersion = 0;
-    };
-
-    static bool narrows(const Search& previous, const QString& text, qint64 dataVersion);
-    std::shared_ptr<const QSet<qint64>> listedIds() const;
+    void list(std::function<std::vector<qint64>()> keys);
     void fitMonthBox();
     void setupQuery(QWidget* mainWindow);
     void bindFields();
     void setupGrid(QWidget* mainWindow);
 
-    Search m_lastSearch;
+    std::unique_ptr<store::ContactSearch> m_contacts;
 };
 
 extern TfmFilters* fmFilters;

@@ -11,6 +11,8 @@
 
 #include <QLocale>
 
+#include <utility>
+
 namespace widgets {
 namespace {
 
@@ -20,6 +22,23 @@ QString dateText(const QVariant& value) {
     const QDate date = days == 0 ? QDate() : store::datetime::calendarDate(days);
     return date.isValid() ? QLocale().toString(date, store::FormatSettings::shortDateFormat())
                           : QString();
+}
+
+// A key's text as the number it spells exactly, for the keys compared by their text.
+bool wholeNumberOf(const QVariant& key, qint64* number) {
+    switch (key.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+        *number = key.toLongLong();
+        return true;
+    default: {
+        const QString text = key.toString();
+        bool whole = false;
+        *number = text.toLongLong(&whole);
+        return whole && QString::number(*number) == text;
+    }
+    }
 }
 
 } // namespace
@@ -75,11 +94,7 @@ int DBGridModel::countOf(int column) const {
     if (const auto cached = m_countCache.constFind(column); cached != m_countCache.cend())
         return *cached;
     const store::Field* field = fieldAt(column);
-    int count = 0;
-    for (int row = 0; field && row < m_rowCount; ++row) {
-        if (!dataSet()->valueAt(row, field->index()).isNull())
-            ++count;
-    }
+    const int count = field ? dataSet()->nonNullCount(field->index()) : 0;
     m_countCache.insert(column, count);
     return count;
 }
@@ -226,23 +241,48 @@ QString DBGridModel::textAt(int row, int column) const {
 QString DBGridModel::lookupText(int column, const QVariant& key) const {
     if (key.isNull())
         return {};
+    const LookupRows& rows = lookupRows(column);
+    const int row = rows.rowOf(key);
+    if (row < 0)
+        return {};
+    return this->column(column)->lookupSource()->dataSet()->displayTextAt(row, rows.listField);
+}
+
+const DBGridModel::LookupRows& DBGridModel::lookupRows(int column) const {
     auto cached = m_lookupCache.find(column);
-    if (cached == m_lookupCache.end()) {
-        cached = m_lookupCache.insert(column, {});
-        const DBGridColumn* gridColumn = this->column(column);
-        const store::DataSet* list = gridColumn->lookupSource()->dataSet();
-        const store::Field* keyField =
-            list ? list->FindField(gridColumn->lookupKeyField()) : nullptr;
-        const store::Field* listField =
-            list ? list->FindField(gridColumn->lookupListField()) : nullptr;
-        const int rows = keyField && listField ? list->visibleRowCount() : 0;
-        for (int row = 0; row < rows; ++row) {
+    if (cached != m_lookupCache.end())
+        return *cached;
+    LookupRows rows;
+    const DBGridColumn* gridColumn = this->column(column);
+    const store::DataSet* list = gridColumn->lookupSource()->dataSet();
+    const store::Field* keyField = list ? list->FindField(gridColumn->lookupKeyField()) : nullptr;
+    const store::Field* listField = list ? list->FindField(gridColumn->lookupListField()) : nullptr;
+    if (keyField && listField) {
+        rows.listField = listField->index();
+        rows.byNumber.reserve(list->visibleRowCount());
+        // Backwards, so that the first row of a key is the one kept.
+        for (int row = list->visibleRowCount() - 1; row >= 0; --row) {
             const QVariant rowKey = list->valueAt(row, keyField->index());
-            if (!rowKey.isNull() && !cached->contains(rowKey.toString()))
-                cached->insert(rowKey.toString(), list->displayTextAt(row, listField->index()));
+            if (!rowKey.isNull())
+                rows.insert(rowKey, row);
         }
     }
-    return cached->value(key.toString());
+    return *m_lookupCache.insert(column, std::move(rows));
+}
+
+int DBGridModel::LookupRows::rowOf(const QVariant& key) const {
+    qint64 number = 0;
+    if (wholeNumberOf(key, &number))
+        return byNumber.value(number, -1);
+    return byText.value(key.toString(), -1);
+}
+
+void DBGridModel::LookupRows::insert(const QVariant& key, int row) {
+    qint64 number = 0;
+    if (wholeNumberOf(key, &number))
+        byNumber.insert(number, row);
+    else
+        byText.insert(key.toString(), row);
 }
 
 bool DBGridModel::writeCell(int row, int column, const QVariant& value) {

@@ -64,8 +64,19 @@ private:
     QList<QPointer<DBGridColumn>> m_columns;
     bool m_editing = true;
     int m_rowCount = 0;
-    // Per lookup column: key text -> list text, built on first use, dropped when the list changes.
-    mutable QHash<int, QHash<QString, QString>> m_lookupCache;
+    // A lookup column's list rows by key: the first row of each key's text, a whole number by
+    // its value (so that a large list is indexed without a text per row).
+    struct LookupRows {
+        int listField = -1;
+        QHash<qint64, int> byNumber;
+        QHash<QString, int> byText;
+        int rowOf(const QVariant& key) const;
+        void insert(const QVariant& key, int row);
+    };
+    const LookupRows& lookupRows(int column) const;
+
+    // Per lookup column, built on first use, dropped when the list changes.
+    mutable QHash<int, LookupRows> m_lookupCache;
     mutable QHash<int, int> m_countCache;
 };
 

@@ -15,7 +15,7 @@
 #include "DateTime.h"
 #include "FormatSettings.h"
 #include "FullName.h"
-#include "Query.h"
+#include "KeyedQuery.h"
 #include "Schema.h"
 #include "Table.h"
 

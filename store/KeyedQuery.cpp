@@ -1,0 +1,224 @@
+#include "KeyedQuery.h"
+
+#include "Connection.h"
+#include "Error.h"
+#include "Statement.h"
+
+namespace store {
+
+namespace {
+
+constexpr size_t kPageRows = 64;
+
+// A statement that has delivered its row and is not reset keeps the connection's read
+// transaction, and with it the state of the file that every statement on it then reads.
+constexpr char kHoldSnapshot[] = "select count(*) from sqlite_master";
+
+} // namespace
+
+KeyedQuery::KeyedQuery(const QString& componentName, Connection* connection,
+                       const QList<FieldDef>& fields, QObject* parent)
+    : Query(componentName, connection, fields, parent) {
+    for (const Field* field : Fields()) {
+        if (field->DataType() == FieldType::AutoInc && !field->isCalculated())
+            m_keyField = field->index();
+    }
+}
+
+KeyedQuery::~KeyedQuery() = default;
+
+void KeyedQuery::Open() {
+    if (Active())
+        return;
+    try {
+        m_snapshot = std::make_unique<Statement>(connection()->handle(),
+                                                 QLatin1String(kHoldSnapshot), objectName());
+        m_snapshot->step();
+        m_keys = m_keySource ? m_keySource() : std::vector<qint64>{};
+        prepareRowRead();
+        m_pages.assign((m_keys.size() + kPageRows - 1) / kPageRows, {});
+        if (!m_keys.empty())
+            readPage(0);
+    } catch (...) {
+        m_rowRead.reset();
+        m_snapshot.reset();
+        m_keys.clear();
+        m_pages.clear();
+        throw;
+    }
+    m_current = m_keys.empty() ? -1 : 0;
+    setCursorState(true, true, m_keys.empty());
+    emit dataEvent(DataChange::DataSetChanged, nullptr);
+}
+
+// The columns are known only after a first step (see Query): a step for no key finds them, so a
+// result lacking a field is refused also when no key is listed.
+void KeyedQuery::prepareRowRead() {
+    if (m_keyField < 0)
+        fail(QStringLiteral("A keyed query needs an auto-increment field"));
+    const QString key = Fields().at(m_keyField)->FieldName();
+    m_rowRead = std::make_unique<Statement>(
+        connection()->handle(), QStringLiteral("select * from (%1) where %2 = ?").arg(SQL(), key),
+        objectName());
+    m_rowRead->bind(1, QVariant());
+    m_rowRead->step();
+    m_columnOf.clear();
+    for (int i = 0; i < storedFieldCount(); ++i) {
+        const QString& name = Fields().at(i)->FieldName();
+        int column = -1;
+        for (int c = 0; c < m_rowRead->columnCount() && column < 0; ++c) {
+            if (m_rowRead->columnName(c).compare(name, Qt::CaseInsensitive) == 0)
+                column = c;
+        }
+        if (column < 0)
+            fail(QStringLiteral("Field '%1' not found").arg(name));
+        m_columnOf.push_back(column);
+    }
+    m_rowRead->reset();
+}
+
+void KeyedQuery::Close() {
+    if (!Active())
+        return;
+    m_rowRead.reset();
+    m_snapshot.reset();
+    m_keys = {};
+    m_pages = {};
+    m_current = -1;
+    setCursorState(false, true, true);
+    emit dataEvent(DataChange::DataSetChanged, nullptr);
+}
+
+void KeyedQuery::First() {
+    requireOpen();
+    place(m_keys.empty() ? -1 : 0, true, m_keys.empty());
+}
+
+void KeyedQuery::Next() {
+    requireOpen();
+    if (m_current + 1 >= int(m_keys.size())) {
+        setCursorState(true, Bof(), true);
+        return;
+    }
+    place(m_current + 1, false, false);
+}
+
+void KeyedQuery::Prior() {
+    requireOpen();
+    if (m_current <= 0) {
+        setCursorState(true, true, Eof());
+        return;
+    }
+    place(m_current - 1, false, false);
+}
+
+void KeyedQuery::Last() {
+    requireOpen();
+    place(int(m_keys.size()) - 1, m_keys.empty(), true);
+}
+
+bool KeyedQuery::IsEmpty() const {
+    return !Active() || m_keys.empty();
+}
+
+int KeyedQuery::RecordCount() const {
+    return Active() ? int(m_keys.size()) : 0;
+}
+
+void KeyedQuery::Refresh() {
+    requireOpen();
+    const int position = m_current;
+    Close();
+    Open();
+    if (position >= 0 && !m_keys.empty())
+        place(std::min(position, int(m_keys.size()) - 1), false, false);
+}
+
+void KeyedQuery::setFiltered(bool filtered) {
+    if (filtered)
+        fail(QStringLiteral("Cannot filter a keyed query"));
+}
+
+const QVariant& KeyedQuery::currentValueRef(int fieldIndex) const {
+    static const QVariant null;
+    requireOpen();
+    if (m_current < 0)
+        return null;
+    return rowAt(m_current)[size_t(fieldIndex)];
+}
+
+int KeyedQuery::visibleRowCount() const {
+    return RecordCount();
+}
+
+int KeyedQuery::currentVisibleRow() const {
+    return Active() ? m_current : -1;
+}
+
+// Views ask while they paint, where no error can be shown: a row that cannot be read shows empty.
+QVariant KeyedQuery::valueAt(int visibleRow, int fieldIndex) const {
+    if (!Active() || visibleRow < 0 || visibleRow >= int(m_keys.size()) || fieldIndex < 0 ||
+        fieldIndex >= Fields().size())
+        return {};
+    try {
+        return rowAt(visibleRow)[size_t(fieldIndex)];
+    } catch (const Error&) {
+        return {};
+    }
+}
+
+void KeyedQuery::moveTo(int visibleRow) {
+    requireOpen();
+    if (visibleRow == m_current || visibleRow < 0 || visibleRow >= int(m_keys.size()))
+        return;
+    place(visibleRow, false, false);
+}
+
+// A listed key is never null: the footer counts it without reading the rows.
+int KeyedQuery::nonNullCount(int fieldIndex) const {
+    if (fieldIndex == m_keyField)
+        return RecordCount();
+    return Query::nonNullCount(fieldIndex);
+}
+
+const DataSet::Row& KeyedQuery::rowAt(int position) const {
+    const size_t page = size_t(position) / kPageRows;
+    if (m_pages[page].empty())
+        readPage(page);
+    return m_pages[page][size_t(position) % kPageRows];
+}
+
+// A key whose row the snapshot lacks reads as a row of nulls.
+void KeyedQuery::readPage(size_t page) const {
+    const size_t first = page * kPageRows;
+    const size_t end = std::min(first + kPageRows, m_keys.size());
+    std::vector<Row> rows;
+    rows.reserve(end - first);
+    for (size_t i = first; i < end; ++i) {
+        Row row(size_t(Fields().size()));
+        m_rowRead->bind(1, QVariant(m_keys[i]));
+        if (m_rowRead->step()) {
+            for (size_t f = 0; f < m_columnOf.size(); ++f)
+                row[f] = m_rowRead->column(m_columnOf[f], Fields().at(int(f))->DataType());
+        }
+        m_rowRead->reset();
+        const_cast<KeyedQuery*>(this)->calculate(row);
+        rows.push_back(std::move(row));
+    }
+    m_pages[page] = std::move(rows);
+}
+
+void KeyedQuery::place(int position, bool bof, bool eof) {
+    setCursorState(true, bof, eof);
+    if (position == m_current)
+        return;
+    m_current = position;
+    emit dataEvent(DataChange::RowMoved, nullptr);
+}
+
+void KeyedQuery::requireOpen() const {
+    if (!Active())
+        fail(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+} // namespace store
