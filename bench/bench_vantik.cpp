@@ -122,6 +122,8 @@ double busyUntilIdle(pid_t timeProgram, const QElapsedTimer& sinceSpawn) {
     pid_t program = 0;
     while (program == 0 && sinceSpawn.nsecsElapsed() < 5 * kIdleNs)
         program = childOf(timeProgram);
+    if (program == 0)
+        return -1; // no /proc/<pid>/task/<pid>/children on this kernel
     qint64 lastCpu = -1;
     qint64 lastChange = sinceSpawn.nsecsElapsed();
     while (sinceSpawn.nsecsElapsed() - lastChange < kIdleNs) {
@@ -194,6 +196,10 @@ Measure measureChild(const QStringList& command, bool untilIdle = false) {
         const ChildRun child = runChild(command, untilIdle);
         if (child.exitCode != 0) {
             std::printf("%s ended with %d\n", qPrintable(command.first()), child.exitCode);
+            return measure;
+        }
+        if (untilIdle && child.busyMs < 0) {
+            std::printf("%s could not be followed in /proc\n", qPrintable(command.first()));
             return measure;
         }
         times.push_back(untilIdle ? child.busyMs : child.ms);
