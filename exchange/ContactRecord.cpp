@@ -3,6 +3,7 @@
 #include "Field.h"
 #include "Schema.h"
 
+#include <QHash>
 #include <QStringList>
 
 namespace exchange {
@@ -34,12 +35,14 @@ const TextColumn kNameAndPhoneColumns[] = {
 };
 
 int columnSize(const QString& name) {
-    for (const store::FieldDef& column : store::schema::contactColumns()) {
-        if (column.name == name) {
-            return column.size;
+    static const QHash<QString, int> sizes = [] {
+        QHash<QString, int> columns;
+        for (const store::FieldDef& column : store::schema::contactColumns()) {
+            columns.insert(column.name, column.size);
         }
-    }
-    return 0;
+        return columns;
+    }();
+    return sizes.value(name);
 }
 
 QString tooLong(const QString& meaning, const QString& column, qsizetype length, int size) {

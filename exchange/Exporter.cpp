@@ -12,6 +12,8 @@
 #include <QHash>
 #include <QSaveFile>
 
+#include <cstdio>
+
 namespace exchange {
 
 namespace {
@@ -25,6 +27,23 @@ bool isFileNameCharacter(QChar c) {
            (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
            (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') ||
            c == QLatin1Char('_') || c == QLatin1Char('.');
+}
+
+// Each card is written beside its file and renamed over it, so that a reader never sees half a
+// card; unlike writeFile it does not wait for the disk, which for 100,000 files takes minutes.
+void replaceFile(const QDir& dir, const QString& name, const QByteArray& data) {
+    const QString path = dir.filePath(name);
+    const QString temporary = dir.filePath(QLatin1Char('.') + name + QStringLiteral(".part"));
+    QFile file(temporary);
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                         file.write(data) == data.size() && file.flush();
+    file.close();
+    if (!written || std::rename(QFile::encodeName(temporary).constData(),
+                                QFile::encodeName(path).constData()) != 0) {
+        const QString reason = file.errorString();
+        QFile::remove(temporary);
+        throw store::Error(QStringLiteral("%1: %2").arg(path, reason));
+    }
 }
 
 } // namespace
@@ -71,7 +90,7 @@ int writeVCardFolder(const QString& folder, const QList<ContactRecord>& contacts
     }
     const QDir dir(folder);
     for (const ContactRecord& contact : contacts) {
-        writeFile(dir.filePath(vcardFileName(contact)), cardText(contact, version));
+        replaceFile(dir, vcardFileName(contact), cardText(contact, version));
     }
     return int(contacts.size());
 }

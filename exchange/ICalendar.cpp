@@ -56,6 +56,15 @@ icaltimetype utcOf(const QDateTime& stamp) {
     return time;
 }
 
+// Each component is written and freed on its own: one tree of 100,000 components costs libical
+// more in allocations than the writing itself.
+QByteArray serialized(const Component& component) {
+    char* text = icalcomponent_as_ical_string_r(component.get());
+    const QByteArray bytes(text);
+    icalmemory_free_buffer(text);
+    return bytes;
+}
+
 QByteArray utf8(const QString& text) {
     return text.toUtf8();
 }
@@ -74,7 +83,7 @@ QString nameOf(const ContactRecord& contact) {
     return name.isEmpty() ? QStringLiteral("(no name)") : name;
 }
 
-void addBirthday(icalcomponent* calendar, const ContactRecord& contact, const icaltimetype& stamp) {
+void addBirthday(QByteArray* out, const ContactRecord& contact, const icaltimetype& stamp) {
     if (contact.rd == 0) {
         return;
     }
@@ -82,31 +91,33 @@ void addBirthday(icalcomponent* calendar, const ContactRecord& contact, const ic
     if (datetext::isYearless(contact.rd)) {
         birth = QDate(kYearlessSeriesStart, birth.month(), birth.day());
     }
-    icalcomponent* event = newComponent(ICAL_VEVENT_COMPONENT, contact.uid + "-birthday",
-                                        QStringLiteral("Birthday: ") + nameOf(contact), stamp);
-    icalcomponent_add_property(event, icalproperty_new_dtstart(dateOf(birth)));
+    const Component event(newComponent(ICAL_VEVENT_COMPONENT, contact.uid + "-birthday",
+                                       QStringLiteral("Birthday: ") + nameOf(contact), stamp));
+    icalcomponent_add_property(event.get(), icalproperty_new_dtstart(dateOf(birth)));
     const bool leapDay = birth.month() == 2 && birth.day() == 29;
     const char* rule = leapDay ? "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1" : "FREQ=YEARLY";
-    icalcomponent_add_property(event, icalproperty_new_rrule(icalrecurrencetype_from_string(rule)));
-    icalcomponent_add_property(event, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
-    icalcomponent_add_component(calendar, event);
+    icalcomponent_add_property(event.get(),
+                               icalproperty_new_rrule(icalrecurrencetype_from_string(rule)));
+    icalcomponent_add_property(event.get(), icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
+    out->append(serialized(event));
 }
 
-void addEvents(icalcomponent* calendar, const ContactRecord& contact, const icaltimetype& stamp) {
+void addEvents(QByteArray* out, const ContactRecord& contact, const icaltimetype& stamp) {
     for (int i = 0; i < kEventCount; ++i) {
         if (contact.timers[i] == 0) {
             continue;
         }
         const QString summary = QStringLiteral("%1 (%2)").arg(contact.texts[i], nameOf(contact));
-        icalcomponent* event =
-            newComponent(ICAL_VEVENT_COMPONENT, contact.uid + QStringLiteral("-event%1").arg(i + 1),
-                         summary, stamp);
-        icalcomponent_add_property(event, icalproperty_new_dtstart(timeOf(contact.timers[i])));
-        icalcomponent_add_component(calendar, event);
+        const Component event(newComponent(ICAL_VEVENT_COMPONENT,
+                                           contact.uid + QStringLiteral("-event%1").arg(i + 1),
+                                           summary, stamp));
+        icalcomponent_add_property(event.get(),
+                                   icalproperty_new_dtstart(timeOf(contact.timers[i])));
+        out->append(serialized(event));
     }
 }
 
-void addLoan(icalcomponent* calendar, const LoanRecord& loan, const QString& borrower,
+void addLoan(QByteArray* out, const LoanRecord& loan, const QString& borrower,
              const ContactUids& uids, const icaltimetype& stamp) {
     if (loan.dueBack == 0) {
         return;
@@ -114,16 +125,16 @@ void addLoan(icalcomponent* calendar, const LoanRecord& loan, const QString& bor
     const QString summary =
         QStringLiteral("Due back: %1, lent to %2")
             .arg(loan.what, borrower.isEmpty() ? QStringLiteral("(no name)") : borrower);
-    icalcomponent* todo =
-        newComponent(ICAL_VTODO_COMPONENT, uids.derivedForLoan(loan.id), summary, stamp);
+    const Component todo(
+        newComponent(ICAL_VTODO_COMPONENT, uids.derivedForLoan(loan.id), summary, stamp));
     if (loan.lent != 0) {
         icalcomponent_add_property(
-            todo, icalproperty_new_dtstart(dateOf(store::datetime::calendarDate(loan.lent))));
+            todo.get(), icalproperty_new_dtstart(dateOf(store::datetime::calendarDate(loan.lent))));
     }
     icalcomponent_add_property(
-        todo, icalproperty_new_due(dateOf(store::datetime::calendarDate(loan.dueBack))));
-    icalcomponent_add_property(todo, icalproperty_new_status(ICAL_STATUS_NEEDSACTION));
-    icalcomponent_add_component(calendar, todo);
+        todo.get(), icalproperty_new_due(dateOf(store::datetime::calendarDate(loan.dueBack))));
+    icalcomponent_add_property(todo.get(), icalproperty_new_status(ICAL_STATUS_NEEDSACTION));
+    out->append(serialized(todo));
 }
 
 } // namespace
@@ -135,19 +146,20 @@ QByteArray calendarFile(const QList<ContactRecord>& contacts, const QList<LoanRe
     icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
     icalcomponent_add_property(calendar.get(),
                                icalproperty_new_prodid("-//Address book//contactdb//EN"));
+    const QByteArray frame = serialized(calendar);
+    const QByteArray end("END:VCALENDAR\r\n");
+    QByteArray file = frame.left(frame.size() - end.size());
+    file.reserve(contacts.size() * 600);
     QHash<qint64, QString> names;
     for (const ContactRecord& contact : contacts) {
         names.insert(contact.id, contact.displayName());
-        addBirthday(calendar.get(), contact, now);
-        addEvents(calendar.get(), contact, now);
+        addBirthday(&file, contact, now);
+        addEvents(&file, contact, now);
     }
     for (const LoanRecord& loan : loans) {
-        addLoan(calendar.get(), loan, names.value(loan.clientId), uids, now);
+        addLoan(&file, loan, names.value(loan.clientId), uids, now);
     }
-    char* text = icalcomponent_as_ical_string_r(calendar.get());
-    const QByteArray file(text);
-    icalmemory_free_buffer(text);
-    return file;
+    return file + end;
 }
 
 } // namespace exchange

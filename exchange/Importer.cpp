@@ -36,11 +36,10 @@ bool looksLikeVCard(const QString& path, const QByteArray& data) {
 
 QList<ImportedContact> cardsOf(const QByteArray& data, const QString& source) {
     QList<ImportedContact> contacts;
-    const QList<VCard> cards = readVCards(data, source);
-    for (qsizetype i = 0; i < cards.size(); ++i) {
-        contacts.append({contactFromCard(cards.at(i)), source, QStringLiteral("card"), int(i + 1),
-                         cards.at(i).line});
-    }
+    readVCards(data, source, [&](const VCard& card) {
+        contacts.append({contactFromCard(card), source, QStringLiteral("card"),
+                         int(contacts.size() + 1), card.line});
+    });
     return contacts;
 }
 

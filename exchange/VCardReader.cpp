@@ -41,17 +41,18 @@ bool isQuotedPrintable(const QByteArray& line) {
 
 class Reader {
 public:
-    Reader(const QByteArray& data, const QString& sourceName)
+    Reader(const QByteArray& data, const QString& sourceName, const CardHandler& onCard)
         : m_data(data)
-        , m_source(sourceName) {}
+        , m_source(sourceName)
+        , m_onCard(onCard) {}
 
-    QList<VCard> read();
+    void read();
 
 private:
     [[noreturn]] void fail(int line, const QString& message) const {
         throw store::Error(QStringLiteral("%1: line %2: %3").arg(m_source).arg(line).arg(message));
     }
-    QList<LogicalLine> logicalLines();
+    void readLines();
     void append(LogicalLine& logical, QByteArrayView part) const;
     VCardProperty property(const LogicalLine& logical) const;
     qsizetype parseParameters(const QByteArray& text, qsizetype at, VCardProperty* property) const;
@@ -60,7 +61,9 @@ private:
 
     const QByteArray& m_data;
     QString m_source;
-    QList<VCard> m_cards;
+    const CardHandler& m_onCard;
+    VCard m_card;
+    int m_cardCount = 0;
     bool m_inCard = false;
 };
 
@@ -73,8 +76,10 @@ void Reader::append(LogicalLine& logical, QByteArrayView part) const {
     logical.text.append(part);
 }
 
-QList<LogicalLine> Reader::logicalLines() {
-    QList<LogicalLine> lines;
+// Joins folded lines (and quoted-printable soft breaks) and hands each whole property line
+// to handle() as soon as it is complete, so that no list of every line is ever held.
+void Reader::readLines() {
+    LogicalLine current;
     qsizetype start = m_data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     int number = 0;
     while (start < m_data.size()) {
@@ -89,25 +94,29 @@ QList<LogicalLine> Reader::logicalLines() {
             physical.chop(1);
         }
         const bool folded = !physical.isEmpty() && (physical[0] == ' ' || physical[0] == '\t');
-        if (folded && !lines.isEmpty()) {
-            append(lines.last(), physical.sliced(1));
+        if (folded && current.line > 0) {
+            append(current, physical.sliced(1));
             continue;
         }
-        const bool softBreak = !lines.isEmpty() && lines.last().text.endsWith('=') &&
-                               isQuotedPrintable(lines.last().text);
+        const bool softBreak = current.text.endsWith('=') && isQuotedPrintable(current.text);
         if (softBreak) {
-            lines.last().text.chop(1);
-            append(lines.last(), physical);
+            current.text.chop(1);
+            append(current, physical);
             continue;
         }
         if (physical.trimmed().isEmpty()) {
             continue;
         }
-        lines.append(LogicalLine{});
-        lines.last().line = number;
-        append(lines.last(), physical);
+        if (current.line > 0) {
+            handle(property(current), current.line);
+        }
+        current.text.clear();
+        current.line = number;
+        append(current, physical);
     }
-    return lines;
+    if (current.line > 0) {
+        handle(property(current), current.line);
+    }
 }
 
 qsizetype Reader::parseParameters(const QByteArray& text, qsizetype at,
@@ -205,10 +214,10 @@ void Reader::handle(VCardProperty property, int line) {
         if (m_inCard) {
             fail(line, QStringLiteral("a new card begins before the card begun on line %1 has "
                                       "ended: END:VCARD is missing")
-                           .arg(m_cards.last().line));
+                           .arg(m_card.line));
         }
-        m_cards.append(VCard{});
-        m_cards.last().line = line;
+        m_card = VCard{};
+        m_card.line = line;
         m_inCard = true;
         return;
     }
@@ -219,9 +228,11 @@ void Reader::handle(VCardProperty property, int line) {
     }
     if (end && cardMark) {
         m_inCard = false;
+        ++m_cardCount;
+        m_onCard(m_card);
         return;
     }
-    VCard& card = m_cards.last();
+    VCard& card = m_card;
     if (property.name == QLatin1String("VERSION")) {
         card.version = property.value.trimmed();
         if (card.version != QLatin1String("2.1") && card.version != QLatin1String("3.0") &&
@@ -235,32 +246,34 @@ void Reader::handle(VCardProperty property, int line) {
     card.properties.append(std::move(property));
 }
 
-QList<VCard> Reader::read() {
+void Reader::read() {
     const int binaryLine = lineOfFirstNul(m_data);
     if (binaryLine > 0) {
         fail(binaryLine, QStringLiteral("binary data (a NUL byte): this is not a vCard file"));
     }
-    const QList<LogicalLine> lines = logicalLines();
-    for (const LogicalLine& logical : lines) {
-        handle(property(logical), logical.line);
-    }
+    readLines();
     if (m_inCard) {
         fail(int(m_data.count('\n')) + (m_data.endsWith('\n') ? 0 : 1),
              QStringLiteral("the file ends inside the card begun on line %1: END:VCARD is "
                             "missing (is the file cut short?)")
-                 .arg(m_cards.last().line));
+                 .arg(m_card.line));
     }
-    if (m_cards.isEmpty()) {
+    if (m_cardCount == 0) {
         throw store::Error(
             QStringLiteral("%1: line 1: no card in the file (no BEGIN:VCARD)").arg(m_source));
     }
-    return m_cards;
 }
 
 } // namespace
 
+void readVCards(const QByteArray& data, const QString& sourceName, const CardHandler& onCard) {
+    Reader(data, sourceName, onCard).read();
+}
+
 QList<VCard> readVCards(const QByteArray& data, const QString& sourceName) {
-    return Reader(data, sourceName).read();
+    QList<VCard> cards;
+    readVCards(data, sourceName, [&cards](const VCard& card) { cards.append(card); });
+    return cards;
 }
 
 } // namespace exchange
