@@ -138,6 +138,8 @@ void Connection::Close() {
         return;
     sqlite3_close_v2(m_db);
     m_db = nullptr;
+    m_readOnly = false;
+    m_journalFiles = {};
 }
 
 sqlite3* Connection::handle() const {
