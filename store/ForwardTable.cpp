@@ -18,11 +18,8 @@ ForwardTable::ForwardTable(const QString& componentName, Connection* connection,
 ForwardTable::~ForwardTable() = default;
 
 void ForwardTable::Open() {
-    if (Active())
-        return;
-    startRead();
-    setCursorState(true, true, m_position < 0);
-    emit dataEvent(DataChange::DataSetChanged, nullptr);
+    if (!Active())
+        readFromTheStart();
 }
 
 void ForwardTable::Close() {
@@ -35,11 +32,8 @@ void ForwardTable::Close() {
 
 void ForwardTable::First() {
     requireActive();
-    if (m_moved) {
-        startRead();
-        emit dataEvent(DataChange::DataSetChanged, nullptr);
-    }
-    setCursorState(true, true, m_position < 0);
+    if (m_moved)
+        readFromTheStart();
 }
 
 void ForwardTable::Next() {
@@ -73,9 +67,7 @@ int ForwardTable::RecordCount() const {
 
 void ForwardTable::Refresh() {
     requireActive();
-    startRead();
-    setCursorState(true, true, m_position < 0);
-    emit dataEvent(DataChange::DataSetChanged, nullptr);
+    readFromTheStart();
 }
 
 void ForwardTable::setFiltered(bool filtered) {
@@ -100,6 +92,12 @@ const QVariant& ForwardTable::currentValueRef(int fieldIndex) const {
         m_read[slot] = true;
     }
     return m_row[slot];
+}
+
+void ForwardTable::readFromTheStart() {
+    startRead();
+    setCursorState(true, true, m_position < 0);
+    emit dataEvent(DataChange::DataSetChanged, nullptr);
 }
 
 // The count is a subquery of the read itself: one statement, one snapshot of the file, however

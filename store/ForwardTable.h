@@ -45,6 +45,7 @@ protected:
     std::vector<Row> readRows() override { return {}; }
 
 private:
+    void readFromTheStart();
     void startRead();
     void endRead();
     void enterRow(int position);
