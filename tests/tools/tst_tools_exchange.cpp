@@ -74,6 +74,7 @@ private slots:
     void loansExportNamesTheirContact();
     void exportWithoutOutputGoesToStandardOutput();
     void upcomingListsTheDueDaysInDateOrder();
+    void longImportShowsProgressOnATerminalOnly();
 
 private:
     QString folder(const QString& name) const { return m_dir->filePath(name); }
@@ -307,6 +308,25 @@ void tst_tools_exchange::upcomingListsTheDueDaysInDateOrder() {
     QVERIFY(text.out.contains(today.toString(Qt::ISODate).toUtf8() + "  birthday      "));
     QVERIFY(text.out.contains(" turns "));
     QCOMPARE(contactdb({"upcoming", "--days", "0"}).exitCode, 2);
+}
+
+void tst_tools_exchange::longImportShowsProgressOnATerminalOnly() {
+    QVERIFY(QDir(m_dir->path()).mkpath("c"));
+    create("a", 3000);
+    create("b");
+    create("c");
+    QCOMPARE(contactdb({"export", "--format", "vcard", "--output", "all.vcf"}).exitCode, 0);
+    // script(1) gives the import a terminal for its standard output and error.
+    const QString command = QStringLiteral("'%1' import ../a/all.vcf").arg(CONTACTDB_PATH);
+    const ProgramRun terminal =
+        runProgram(QStringLiteral("script"), {"-q", "-e", "-c", command, "/dev/null"}, folder("b"),
+                   isolatedEnvironment(folder("home"), QString::fromLatin1(kPassword)));
+    QVERIFY2(terminal.exitCode == 0, terminal.out.constData());
+    QVERIFY2(terminal.out.contains("\rimporting [") && terminal.out.contains("] 100% 3000/3000"),
+             terminal.out.left(300).constData());
+    const ProgramRun piped = contactdb({"import", "../a/all.vcf"}, "c");
+    QCOMPARE(piped.exitCode, 0);
+    QCOMPARE(piped.err, QString());
 }
 
 QTEST_GUILESS_MAIN(tst_tools_exchange)
