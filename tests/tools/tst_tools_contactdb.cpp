@@ -6,6 +6,7 @@
 #include "Error.h"
 #include "SmallDisk.h"
 #include "Statement.h"
+#include "WriteProtection.h"
 
 #include <QDate>
 #include <QDeadlineTimer>
@@ -94,6 +95,8 @@ private slots:
     void passwdOnTerminalHidesEntries_data();
     void passwdOnTerminalHidesEntries();
     void passwdOnFullDiskChangesNothing();
+    void passwdOnUnwritableFileChangesNothing_data();
+    void passwdOnUnwritableFileChangesNothing();
     void passwdRefuses_data();
     void passwdRefuses();
     void infoPrintsCountsAndIntegrity();
@@ -780,6 +783,38 @@ void tst_tools_contactdb::passwdOnFullDiskChangesNothing() {
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll() == before);
     QCOMPARE(rows(QStringLiteral("danni"), disk.path()).size(), kContacts);
+}
+
+void tst_tools_contactdb::passwdOnUnwritableFileChangesNothing_data() {
+    QTest::addColumn<bool>("protect"); // else another program holds the write lock
+    QTest::addColumn<QString>("message");
+    QTest::newRow("write-protected file")
+        << true << "attempt to write a readonly database: nothing was changed";
+    QTest::newRow("another program writing") << false << "database is locked: nothing was changed";
+}
+
+// The engine's re-key reports no failure of its own; the user must learn the real cause.
+void tst_tools_contactdb::passwdOnUnwritableFileChangesNothing() {
+    QFETCH(bool, protect);
+    QFETCH(QString, message);
+    createSample(5);
+    std::unique_ptr<WriteProtection> protection;
+    store::Connection writer(QStringLiteral("writer"));
+    if (protect) {
+        protection = std::make_unique<WriteProtection>(databasePath());
+        if (!protection->applied()) {
+            QSKIP("the file cannot be write-protected here (chattr +i needs root and ext4)");
+        }
+    } else {
+        writer.Open(databasePath(), QString::fromLatin1(kPassword));
+        writer.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    }
+    const Run run = contactdb({QStringLiteral("passwd")}, "secret-one\nsecret-one\n");
+    writer.Close();
+    protection.reset();
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QVERIFY(opens(QString::fromLatin1(kPassword)));
 }
 
 void tst_tools_contactdb::passwdRefuses_data() {

@@ -7,6 +7,7 @@
 #include "FakeMessageBoxes.h"
 #include "SmallDisk.h"
 #include "TestDatabase.h"
+#include "WriteProtection.h"
 
 #include "DataSet.h"
 #include "Schema.h"
@@ -15,50 +16,11 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
-
-#include <unistd.h>
-
-namespace {
-
-// Write-protects a file or a folder for as long as it lives. Root writes whatever the mode bits
-// say, so as root the path is marked immutable instead.
-class WriteProtection {
-public:
-    explicit WriteProtection(const QString& path)
-        : m_path(path) {
-        if (geteuid() == 0) {
-            m_applied =
-                QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) == 0;
-            return;
-        }
-        m_permissions = QFile::permissions(path);
-        m_applied = QFile::setPermissions(
-            path, m_permissions & ~(QFileDevice::WriteOwner | QFileDevice::WriteUser |
-                                    QFileDevice::WriteGroup | QFileDevice::WriteOther));
-    }
-    ~WriteProtection() {
-        if (!m_applied)
-            return;
-        if (geteuid() == 0)
-            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_path});
-        else
-            QFile::setPermissions(m_path, m_permissions);
-    }
-    bool applied() const { return m_applied; }
-
-private:
-    QString m_path;
-    QFileDevice::Permissions m_permissions;
-    bool m_applied = false;
-};
-
-} // namespace
 
 class TestTrelvoFileState : public QObject {
     Q_OBJECT
@@ -191,7 +153,7 @@ void TestTrelvoFileState::unusableJournalFilesRefuseTheSave() {
         QVERIFY(QFile::remove(m_db->filePath() + QStringLiteral("-shm")));
     } else {
         protection = std::make_unique<WriteProtection>(m_db->filePath() + QStringLiteral("-shm"));
-        if (!protection->applied() || geteuid() != 0)
+        if (!protection->immutable())
             QSKIP("marking the -shm immutable needs root and ext4 (chattr +i)");
     }
     // New settles the pending edit first.
