@@ -238,8 +238,9 @@ QString Connection::rewriteObstacle() {
     return {};
 }
 
-// Every page goes through the -wal once; the blocks are given to that file beyond its end, so
-// that the engine's writes cannot run out of room halfway. False only when the disk is full.
+// Every page goes through the -wal once more, after the frames it holds; the blocks are given to
+// that file beyond its end, so that the engine's writes cannot run out of room halfway. False
+// only when the disk is full.
 bool Connection::reserveRewriteRoom() {
     constexpr qint64 kFrameHeaderBytes = 24;
     constexpr qint64 kWalHeaderBytes = 32;
@@ -249,7 +250,8 @@ bool Connection::reserveRewriteRoom() {
     const int fd = ::open(wal.constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         return true;
-    const int failed = fallocate(fd, FALLOC_FL_KEEP_SIZE, 0,
+    const off_t frames = lseek(fd, 0, SEEK_END);
+    const int failed = fallocate(fd, FALLOC_FL_KEEP_SIZE, frames,
                                  kWalHeaderBytes + pages * (pageSize + kFrameHeaderBytes));
     const int reason = errno;
     ::close(fd);
