@@ -1,5 +1,5 @@
 // Trelvo on a file it cannot use fully: a folder where the journal files cannot be made, a full
-// disk, a write-protected file.
+// disk, a write-protected file, journal files changed under it, another program's write lock.
 #include "ULoans.h"
 #include "UStartup.h"
 #include "Utrelvo.h"
@@ -9,6 +9,7 @@
 #include "TestDatabase.h"
 #include "WriteProtection.h"
 
+#include "Connection.h"
 #include "DataSet.h"
 #include "Schema.h"
 #include "Table.h"
@@ -32,8 +33,8 @@ private slots:
     void folderThatCannotBeWritten();
     void fullDisk();
     void readOnlyFileIsShownAndEditsAreRefused();
-    void unusableJournalFilesRefuseTheSave_data();
-    void unusableJournalFilesRefuseTheSave();
+    void refusedSaveSaysWhyAndKeepsTheValue_data();
+    void refusedSaveSaysWhyAndKeepsTheValue();
 
 private:
     void expectStartupError(const QString& text);
@@ -125,18 +126,22 @@ void TestTrelvoFileState::readOnlyFileIsShownAndEditsAreRefused() {
     loans.reject();
 }
 
-void TestTrelvoFileState::unusableJournalFilesRefuseTheSave_data() {
+void TestTrelvoFileState::refusedSaveSaysWhyAndKeepsTheValue_data() {
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("reason");
     QTest::newRow("-wal and -shm removed") << "remove"
                                            << "start it again";
     QTest::newRow("-shm marked immutable") << "protect"
                                            << "immutable";
+    QTest::newRow("another program writing")
+        << "lock"
+        << "another program is writing 4rd.mdb and did not finish in time; nothing was "
+           "written, and what you typed is kept";
 }
 
-// A pending edit meets journal files it must not write: the box says why, the program goes on and
-// the typed value is still pending.
-void TestTrelvoFileState::unusableJournalFilesRefuseTheSave() {
+// A pending edit cannot be saved: the box says why, the program goes on and the typed value is
+// still pending.
+void TestTrelvoFileState::refusedSaveSaysWhyAndKeepsTheValue() {
     QFETCH(QString, change);
     QFETCH(QString, reason);
     m_db = std::make_unique<TestDatabase>();
@@ -148,7 +153,12 @@ void TestTrelvoFileState::unusableJournalFilesRefuseTheSave() {
     window->tbldanniime->setAsString(QStringLiteral("Anna"));
 
     std::unique_ptr<WriteProtection> protection;
-    if (change == QLatin1String("remove")) {
+    store::Connection other(QStringLiteral("other"));
+    if (change == QLatin1String("lock")) {
+        window->ADOConnection1->setBusyTimeout(50);
+        other.Open(m_db->filePath(), QLatin1String(TestDatabase::kPassword));
+        other.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    } else if (change == QLatin1String("remove")) {
         QVERIFY(QFile::remove(m_db->filePath() + QStringLiteral("-wal")));
         QVERIFY(QFile::remove(m_db->filePath() + QStringLiteral("-shm")));
     } else {
