@@ -1,9 +1,10 @@
-// Figures for the Filters window over a sample file of contacts made by contactdb: opening the
-// window, then each keystroke in the search box and a month pick, measured from the key press to
-// the grid painted with the new rows, and to the end of the work left for the event loop. Prints;
-// asserts nothing.
+// Figures for the Filters window over sample files of contacts made by contactdb, at 1,000 and
+// 100,000 contacts: opening the window, then every kind of keystroke in the search box and the
+// month box, each measured from the key press to the grid painted with the new rows ("shown")
+// and to the end of the work left for the event loop ("settled"), beside the floor: a bare Qt
+// Widgets program that shows one window and quits. Prints; asserts nothing.
 //
-//   bench_trelvo_filters [contacts]      (default 100000)
+//   bench_trelvo_filters [contacts ...]      (default 1000 100000)
 #include "Ufilters.h"
 
 #include "DBTableView.h"
@@ -12,13 +13,13 @@
 #include "DataSource.h"
 #include "FormatSettings.h"
 #include "FullName.h"
-#include "Query.h"
 #include "Schema.h"
 #include "Table.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -28,12 +29,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
 namespace {
 
 constexpr char kPassword[] = "bench-password";
+// A figure is its best round: other work on the machine only adds to it.
+constexpr int kRounds = 5;
 
 bool makeSampleFile(const QString& folder, int contacts) {
     QProcess tool;
@@ -51,15 +55,30 @@ bool makeSampleFile(const QString& folder, int contacts) {
     return true;
 }
 
+// The floor: the bare window program from its start to its end, the best of kRounds runs.
+double floorMs() {
+    double best = 1e9;
+    for (int round = 0; round < kRounds; ++round) {
+        QProcess program;
+        QElapsedTimer timer;
+        timer.start();
+        program.start(QStringLiteral(FLOOR_WINDOW_PATH), {});
+        if (!program.waitForFinished(10000) || program.exitCode() != 0)
+            return -1;
+        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
+    }
+    return best;
+}
+
 // The main window's part that the Filters window binds to by name.
 class MainWindowPart : public QWidget {
 public:
     explicit MainWindowPart(const QString& file) {
         auto* connection = new store::Connection(QStringLiteral("ADOConnection1"), this);
         connection->Open(file, QLatin1String(kPassword));
-        auto* contacts =
-            new store::Table(QStringLiteral("tbldanni"), connection, QStringLiteral("danni"),
-                             store::schema::trelvoContactFields(), this);
+        auto* contacts = new store::Table(QStringLiteral("tbldanni"), connection,
+                                          QLatin1String(store::schema::kContactsTable),
+                                          store::schema::trelvoContactFields(), this);
         contacts->setOnCalcFields(store::calculateFullName);
         auto* source = new store::DataSource(QStringLiteral("DataSource1"), this);
         source->setDataSet(contacts);
@@ -77,6 +96,7 @@ public:
         m_timer = timer;
         m_paintedAt = -1;
     }
+    bool painted() const { return m_paintedAt >= 0; }
     double paintedMs() const { return double(m_paintedAt) / 1e6; }
 
 protected:
@@ -97,16 +117,22 @@ private:
 };
 
 // From the change to the grid first painted with its new rows ("shown"), and to the end of the
-// work the change left for the event loop, such as freeing the rows no longer shown ("settled").
+// work the change left for the event loop ("settled").
 struct Figures {
     double shown = 1e9;
     double settled = 1e9;
+    int rows = 0;
 
     void keepBest(const Figures& other) {
         shown = std::min(shown, other.shown);
         settled = std::min(settled, other.settled);
+        rows = other.rows;
     }
 };
+
+widgets::DBTableView* gridOf(TfmFilters& window) {
+    return window.findChild<widgets::DBTableView*>(QStringLiteral("cxGrid1DBTableView1"));
+}
 
 Figures shownAfter(TfmFilters& window, PaintClock& clock, const std::function<void()>& change) {
     QElapsedTimer timer;
@@ -115,7 +141,10 @@ Figures shownAfter(TfmFilters& window, PaintClock& clock, const std::function<vo
     change();
     QCoreApplication::processEvents();
     window.repaint();
-    const Figures figures{clock.paintedMs(), double(timer.nsecsElapsed()) / 1e6};
+    const double settled = double(timer.nsecsElapsed()) / 1e6;
+    // A grid empty before and after paints nothing: its rows show once the work is done.
+    const Figures figures{clock.painted() ? clock.paintedMs() : settled, settled,
+                          gridOf(window)->model()->rowCount()};
     clock.arm(nullptr);
     return figures;
 }
@@ -128,85 +157,140 @@ void typeKey(QWidget* edit, const QString& text) {
     QApplication::sendEvent(edit, &release);
 }
 
-widgets::DBTableView* gridOf(TfmFilters& window) {
-    return window.findChild<widgets::DBTableView*>(QStringLiteral("cxGrid1DBTableView1"));
+void printAgainstFloor(const QString& label, const Figures& figures, double floor) {
+    std::printf("  %s %7.1f / %7.1f ms  %6d rows   floor %5.1f ms   ratio %5.2f\n",
+                qPrintable(label.leftJustified(34)), figures.shown, figures.settled, figures.rows,
+                floor, figures.shown / floor);
 }
 
-int listedRows(TfmFilters& window) {
-    return gridOf(window)->model()->rowCount();
+// Opening the window over the main window, to its first paint with every contact listed.
+Figures openWindow(MainWindowPart& mainWindow) {
+    QElapsedTimer timer;
+    timer.start();
+    auto window = std::make_unique<TfmFilters>(&mainWindow);
+    window->show();
+    QCoreApplication::processEvents();
+    window->repaint();
+    const double shown = double(timer.nsecsElapsed()) / 1e6;
+    return {shown, shown, gridOf(*window)->model()->rowCount()};
+}
+
+// Every keystroke typing each word, then erasing it key by key; the slowest of each kind.
+void benchSearchBox(TfmFilters& window, PaintClock& clock, double floor) {
+    auto* search = window.findChild<QLineEdit*>(QStringLiteral("cxTextEdit1"));
+    search->setFocus();
+    std::map<QString, Figures> slowest;
+    const auto noteSlowest = [&](const QString& kind, const Figures& figures) {
+        Figures& kept = slowest.try_emplace(kind, Figures{0, 0, 0}).first->second;
+        if (figures.shown > kept.shown)
+            kept = figures;
+    };
+    std::printf(" search box, key press to grid shown / settled, best of %d rounds:\n", kRounds);
+    for (const QString& word : {QStringLiteral("ivan"), QStringLiteral("петр"),
+                                QStringLiteral("088"), QStringLiteral("%_'")}) {
+        const int keys = int(word.size());
+        // Typed: keys 0 .. n-1; erased: keys n .. 2n-1, the last emptying the box.
+        std::vector<Figures> best(size_t(2 * keys));
+        for (int round = 0; round < kRounds; ++round) {
+            for (int i = 0; i < keys; ++i) {
+                const QString key(word.at(i));
+                best[size_t(i)].keepBest(shownAfter(window, clock, [&] { typeKey(search, key); }));
+            }
+            for (int i = 0; i < keys; ++i) {
+                best[size_t(keys + i)].keepBest(
+                    shownAfter(window, clock, [&] { typeKey(search, QString()); }));
+            }
+        }
+        for (int i = 0; i < keys; ++i) {
+            const QString kind =
+                i == 0 ? QStringLiteral("first character") : QStringLiteral("extending");
+            printAgainstFloor(QStringLiteral("%1 \"%2\"").arg(kind, word.left(i + 1)),
+                              best[size_t(i)], floor);
+            noteSlowest(kind, best[size_t(i)]);
+        }
+        for (int i = 0; i < keys; ++i) {
+            const bool erased = i == keys - 1;
+            const QString kind =
+                erased ? QStringLiteral("erased box") : QStringLiteral("shortening");
+            const QString label =
+                erased ? kind : QStringLiteral("%1 to \"%2\"").arg(kind, word.left(keys - 1 - i));
+            printAgainstFloor(label, best[size_t(keys + i)], floor);
+            noteSlowest(kind, best[size_t(keys + i)]);
+        }
+    }
+    std::printf(" slowest of each kind:\n");
+    for (const auto& [kind, figures] : slowest)
+        printAgainstFloor(kind, figures, floor);
+}
+
+// Month picks and keystrokes typing "1" then "0" (January, then October) into the month box.
+void benchMonthBox(TfmFilters& window, PaintClock& clock, double floor) {
+    auto* month = window.findChild<QComboBox*>(QStringLiteral("cxComboBox1"));
+    std::printf(" month box, best of %d rounds:\n", kRounds);
+    Figures picks[2];
+    Figures typed[2];
+    for (int round = 0; round < kRounds; ++round) {
+        for (const int index : {1, 9}) {
+            picks[index == 9].keepBest(
+                shownAfter(window, clock, [&] { month->setCurrentIndex(index); }));
+        }
+        month->lineEdit()->clear();
+        month->lineEdit()->setFocus();
+        for (int i = 0; i < 2; ++i) {
+            const QString key = QStringLiteral("10").mid(i, 1);
+            typed[i].keepBest(shownAfter(window, clock, [&] { typeKey(month->lineEdit(), key); }));
+        }
+    }
+    printAgainstFloor(QStringLiteral("month 2 picked"), picks[0], floor);
+    printAgainstFloor(QStringLiteral("month 10 picked"), picks[1], floor);
+    printAgainstFloor(QStringLiteral("month typed \"1\""), typed[0], floor);
+    printAgainstFloor(QStringLiteral("month typed \"10\""), typed[1], floor);
+}
+
+void benchContacts(int contacts, double floor) {
+    QTemporaryDir folder;
+    if (!folder.isValid() || !makeSampleFile(folder.path(), contacts))
+        return;
+    const QString file = folder.filePath(QLatin1String(store::schema::kDatabaseFileName));
+    MainWindowPart mainWindow(file);
+    mainWindow.resize(800, 600);
+    mainWindow.show();
+    QCoreApplication::processEvents();
+
+    std::printf("\n%d contacts\n", contacts);
+    Figures opening;
+    for (int round = 0; round < kRounds; ++round)
+        opening.keepBest(openWindow(mainWindow));
+    printAgainstFloor(QStringLiteral("opening the window"), opening, floor);
+
+    auto window = std::make_unique<TfmFilters>(&mainWindow);
+    window->show();
+    QCoreApplication::processEvents();
+    PaintClock clock(gridOf(*window)->viewport());
+    benchSearchBox(*window, clock, floor);
+    benchMonthBox(*window, clock, floor);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    const int contacts = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
     store::FormatSettings::setShortDateFormat(QStringLiteral("dd.MM.yyyy"));
+    QList<int> counts;
+    for (const QString& argument : QCoreApplication::arguments().mid(1))
+        counts << argument.toInt();
+    if (counts.isEmpty())
+        counts = {1000, 100000};
 
-    QTemporaryDir folder;
-    if (!folder.isValid() || !makeSampleFile(folder.path(), contacts))
+    const double floor = floorMs();
+    if (floor <= 0) {
+        std::fprintf(stderr, "the floor window did not run\n");
         return 1;
-    const QString file = folder.filePath(QLatin1String(store::schema::kDatabaseFileName));
-    MainWindowPart mainWindow(file);
-    mainWindow.resize(800, 600);
-    mainWindow.show();
-
-    QElapsedTimer openTimer;
-    openTimer.start();
-    auto window = std::make_unique<TfmFilters>(&mainWindow);
-    window->show();
-    QCoreApplication::processEvents();
-    window->repaint();
-    std::printf("contacts: %d\n", contacts);
-    std::printf("opening the window (all contacts, names looked up): %.1f ms\n",
-                double(openTimer.nsecsElapsed()) / 1e6);
-
-    auto* search = window->findChild<QLineEdit*>(QStringLiteral("cxTextEdit1"));
-    search->setFocus();
-    PaintClock clock(gridOf(*window)->viewport());
-    const auto measure = [&](const std::function<void()>& change) {
-        return shownAfter(*window, clock, change);
-    };
-    // Each word is typed kRounds times; a keystroke's figure is its best round, so that other
-    // work on the machine does not count.
-    constexpr int kRounds = 3;
-    std::vector<double> keystrokes;
-    std::printf("\nsearch keystrokes, key press to grid shown / settled, best of %d:\n", kRounds);
-    for (const QString& word : {QStringLiteral("ivan"), QStringLiteral("петр"),
-                                QStringLiteral("088"), QStringLiteral("%_'")}) {
-        std::vector<Figures> best(size_t(word.size()));
-        Figures emptied;
-        for (int round = 0; round < kRounds; ++round) {
-            for (int i = 0; i < word.size(); ++i) {
-                const QString key(word.at(i));
-                best[size_t(i)].keepBest(measure([&] { typeKey(search, key); }));
-            }
-            while (search->text().size() > 1)
-                measure([&] { typeKey(search, QString()); });
-            emptied.keepBest(measure([&] { typeKey(search, QString()); }));
-        }
-        for (int i = 0; i < word.size(); ++i) {
-            search->setText(word.left(i + 1));
-            std::printf("  %-8s %8.1f / %6.1f ms  %6d rows\n", qPrintable(word.left(i + 1)),
-                        best[size_t(i)].shown, best[size_t(i)].settled, listedRows(*window));
-            keystrokes.push_back(best[size_t(i)].shown);
-        }
-        search->clear();
-        std::printf("  erased   %8.1f / %6.1f ms  %6d rows (every contact with a searched field)\n",
-                    emptied.shown, emptied.settled, listedRows(*window));
     }
-    std::sort(keystrokes.begin(), keystrokes.end());
-    std::printf(
-        "typed keystrokes: %zu, shown after median %.1f ms, slowest %.1f ms (budget < 50)\n",
-        keystrokes.size(), keystrokes[keystrokes.size() / 2], keystrokes.back());
-
-    auto* month = window->findChild<QComboBox*>(QStringLiteral("cxComboBox1"));
-    for (const int index : {1, 9}) {
-        const Figures figures = measure([&] { month->setCurrentIndex(index); });
-        std::printf("month %s: %.1f / %.1f ms  %d rows\n", qPrintable(month->currentText()),
-                    figures.shown, figures.settled, listedRows(*window));
-    }
+    std::printf("floor: a Qt Widgets program showing one window, then quitting: %.1f ms\n", floor);
+    for (const int contacts : counts)
+        benchContacts(contacts, floor);
     return 0;
 }
