@@ -136,18 +136,15 @@ void TfmFilters::setupQuery(QWidget* mainWindow) {
     list([this] { return m_contacts->all(); });
 }
 
+// The members in the order of queryFields(): the day of birth, then the contacts' columns.
 void TfmFilters::bindFields() {
-    const std::pair<store::Field**, const char*> members[] = {
-        {&qrybday, "bday"},       {&qryid, "id"},           {&qryime, "ime"},
-        {&qryprezime, "prezime"}, {&qryfamilia, "familia"}, {&qryrd, "rd"},
-        {&qryother, "other"},     {&qryadres, "adres"},     {&qrytel, "tel"},
-        {&qrytel1, "tel1"},       {&qrytel2, "tel2"},       {&qrytimer1, "timer1"},
-        {&qrytimer2, "timer2"},   {&qrytimer3, "timer3"},   {&qrytimer4, "timer4"},
-        {&qryts1, "ts1"},         {&qryts2, "ts2"},         {&qryts3, "ts3"},
-        {&qryts4, "ts4"},         {&qrystatus, "status"},
+    store::Field** const members[] = {
+        &qrybday,   &qryid,  &qryime,  &qryprezime, &qryfamilia, &qryrd,     &qryother,
+        &qryadres,  &qrytel, &qrytel1, &qrytel2,    &qrytimer1,  &qrytimer2, &qrytimer3,
+        &qrytimer4, &qryts1, &qryts2,  &qryts3,     &qryts4,     &qrystatus,
     };
-    for (const auto& [member, name] : members)
-        *member = qry->FieldByName(QString::fromLatin1(name));
+    for (size_t i = 0; i < std::size(members); ++i)
+        *members[i] = qry->Fields().at(qsizetype(i));
 }
 
 void TfmFilters::setupGrid(QWidget* mainWindow) {
@@ -157,24 +154,22 @@ void TfmFilters::setupGrid(QWidget* mainWindow) {
     view->setDataSource(dsqry);
     view->setEditing(false);
     cxGrid1DBTableView1id = view->addColumn(QStringLiteral("cxGrid1DBTableView1id"),
-                                            QStringLiteral("id"), QStringLiteral("ID"), 40);
+                                            qryid->FieldName(), QStringLiteral("ID"), 40);
     cxGrid1DBTableView1id->setFooterCount(true);
-    cxGrid1DBTableView1fullname =
-        view->addColumn(QStringLiteral("cxGrid1DBTableView1fullname"), QStringLiteral("id"),
-                        QStringLiteral("Name"), 216);
-    cxGrid1DBTableView1fullname->setLookup(contacts, QStringLiteral("id"),
+    cxGrid1DBTableView1fullname = view->addColumn(QStringLiteral("cxGrid1DBTableView1fullname"),
+                                                  qryid->FieldName(), QStringLiteral("Name"), 216);
+    cxGrid1DBTableView1fullname->setLookup(contacts, qryid->FieldName(),
                                            QStringLiteral("fullnames"));
     cxGrid1DBTableView1Column1 = view->addColumn(QStringLiteral("cxGrid1DBTableView1Column1"),
-                                                 QStringLiteral("bday"), QStringLiteral("Day"), 43);
+                                                 qrybday->FieldName(), QStringLiteral("Day"), 43);
     cxGrid1DBTableView1rd =
-        view->addColumn(QStringLiteral("cxGrid1DBTableView1rd"), QStringLiteral("rd"),
+        view->addColumn(QStringLiteral("cxGrid1DBTableView1rd"), qryrd->FieldName(),
                         QStringLiteral("Birth Day"), dateColumnWidth(view));
     cxGrid1DBTableView1rd->setDateOnly(true);
-    cxGrid1DBTableView1other =
-        view->addColumn(QStringLiteral("cxGrid1DBTableView1other"), QStringLiteral("other"),
-                        QStringLiteral("Other"), 107);
+    cxGrid1DBTableView1other = view->addColumn(QStringLiteral("cxGrid1DBTableView1other"),
+                                               qryother->FieldName(), QStringLiteral("Other"), 107);
     cxGrid1DBTableView1other->setDelegate(new widgets::MemoViewer(view));
     cxGrid1DBTableView1DBColumn1 =
-        view->addColumn(QStringLiteral("cxGrid1DBTableView1DBColumn1"), QStringLiteral("adres"),
+        view->addColumn(QStringLiteral("cxGrid1DBTableView1DBColumn1"), qryadres->FieldName(),
                         QStringLiteral("Adress"), 116);
 }
