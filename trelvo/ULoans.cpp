@@ -6,6 +6,7 @@
 #include "MaskedDateDelegate.h"
 #include "MessageBoxes.h"
 #include "NamedComponent.h"
+#include "RefusedEntry.h"
 
 #include "Clock.h"
 #include "DataSet.h"
@@ -135,6 +136,8 @@ void TfmLoans::FormActivate() {
 }
 
 void TfmLoans::cxButton2Click() {
+    if (holdsRefusedEntry())
+        return;
     loans().Append();
     loans().FieldByName(QStringLiteral("client_ID"))->setAsInteger(currentContactId());
     const QDateTime now = store::Clock::system().now();
@@ -146,6 +149,8 @@ void TfmLoans::cxButton2Click() {
 
 // A delete that another program's change refused, once answered, is counted like any other.
 void TfmLoans::cxButton3Click() {
+    if (holdsRefusedEntry())
+        return;
     loans().requireModifiable();
     if (widgets::MessageBoxes::instance().confirm(
             this, QStringLiteral("You're about DELETING current row?")) &&
@@ -155,6 +160,8 @@ void TfmLoans::cxButton3Click() {
 }
 
 void TfmLoans::cxButton4Click() {
+    if (holdsRefusedEntry())
+        return;
     const bool showAll = cxButton4->text() == QLatin1String(kShowAll);
     loans().setFiltered(!showAll);
     cxButton4->setText(QLatin1String(showAll ? kFiltered : kShowAll));
@@ -162,11 +169,11 @@ void TfmLoans::cxButton4Click() {
 }
 
 // Closing saves a loan still pending in either view, so that nothing typed is lost: first the
-// cell being edited, then the row. A refused date or a refused save keeps the window open, with
+// cell being edited, then the row. A refused entry or a refused save keeps the window open, with
 // what was typed, to be corrected.
 void TfmLoans::done(int result) {
     commitOpenCell();
-    if (holdsRefusedDate())
+    if (holdsRefusedEntry())
         return;
     if (widgets::runHandler(this, [this] { loans().settle(); }) == widgets::HandlerResult::Done)
         QDialog::done(result);
@@ -180,14 +187,10 @@ void TfmLoans::commitOpenCell() {
         cxGrid1DBTableView1->setFocus(Qt::OtherFocusReason);
 }
 
-bool TfmLoans::holdsRefusedDate() const {
-    for (const widgets::DBGridColumn* column :
-         {cxGrid1DBTableView1DBColumn3, cxGrid1DBTableView1DBColumn4}) {
-        const auto* dates = qobject_cast<const widgets::MaskedDateDelegate*>(column->delegate());
-        if (dates && dates->holdsRefusedEntry())
-            return true;
-    }
-    return false;
+// An entry the row refused is held until its cell opens again with it: a save now would store
+// the row without it.
+bool TfmLoans::holdsRefusedEntry() const {
+    return widgets::RefusedEntry::anyHeldIn(cxGrid1DBTableView1);
 }
 
 // Escape in the list takes back the edits of a pending row, as data grids do; it is also the way

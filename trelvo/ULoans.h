@@ -47,7 +47,7 @@ private:
     void showRecordCount();
     int currentContactId() const;
     void commitOpenCell();
-    bool holdsRefusedDate() const;
+    bool holdsRefusedEntry() const;
     bool cancelPendingRow();
 
     bool hasLoans() const;

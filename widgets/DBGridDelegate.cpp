@@ -1,12 +1,40 @@
 #include "DBGridDelegate.h"
 
 #include "DBTableView.h"
+#include "RefusedEntry.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPainter>
 #include <QStyle>
 
 namespace widgets {
+
+DBGridDelegate::DBGridDelegate(QAbstractItemView* view)
+    : QStyledItemDelegate(view)
+    , m_refused(new RefusedEntry(view, this)) {
+}
+
+void DBGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    auto* text = qobject_cast<QLineEdit*>(editor);
+    if (const std::optional<QString> typed = text ? m_refused->takeFor(index) : std::nullopt) {
+        text->setText(*typed);
+        return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+// The model shows a refusal in the error box as it happens.
+void DBGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                  const QModelIndex& index) const {
+    const auto* text = qobject_cast<const QLineEdit*>(editor);
+    if (!text) {
+        QStyledItemDelegate::setModelData(editor, model, index);
+        return;
+    }
+    if (!model->setData(index, text->text(), Qt::EditRole))
+        m_refused->hold(index, text->text(), QString());
+}
 
 void DBGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                            const QModelIndex& index) const {

@@ -3,7 +3,7 @@
 #include "DBGridModel.h"
 #include "Handlers.h"
 #include "MaskedDateEdit.h"
-#include "MessageBoxes.h"
+#include "RefusedEntry.h"
 
 #include "DataSet.h"
 #include "DateTime.h"
@@ -12,8 +12,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHelpEvent>
-#include <QPointer>
-#include <QTimer>
 #include <QToolTip>
 
 #include <cmath>
@@ -59,7 +57,8 @@ double withTimeOfDay(const QDate& date, double previous) {
 
 MaskedDateDelegate::MaskedDateDelegate(QAbstractItemView* view)
     : QStyledItemDelegate(view)
-    , m_view(view) {
+    , m_view(view)
+    , m_refused(new RefusedEntry(view, this)) {
 }
 
 QWidget* MaskedDateDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
@@ -71,9 +70,8 @@ QWidget* MaskedDateDelegate::createEditor(QWidget* parent, const QStyleOptionVie
 
 void MaskedDateDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
     auto* dateEdit = static_cast<MaskedDateEdit*>(editor);
-    if (m_retryIndex.isValid() && m_retryIndex == index) {
-        dateEdit->setText(m_retryText);
-        m_retryIndex = QPersistentModelIndex();
+    if (const std::optional<QString> typed = m_refused->takeFor(index)) {
+        dateEdit->setText(*typed);
         return;
     }
     dateEdit->setDate(calendarDate(index));
@@ -84,7 +82,7 @@ void MaskedDateDelegate::setModelData(QWidget* editor, QAbstractItemModel* model
     const auto* dateEdit = static_cast<MaskedDateEdit*>(editor);
     switch (dateEdit->entry()) {
     case MaskedDateEdit::Entry::Invalid:
-        refuseEntry(index, dateEdit->text(), dateEdit->invalidEntryMessage());
+        m_refused->hold(index, dateEdit->text(), dateEdit->invalidEntryMessage());
         return;
     case MaskedDateEdit::Entry::Cleared:
         if (calendarDate(index).isValid())
@@ -99,30 +97,6 @@ void MaskedDateDelegate::setModelData(QWidget* editor, QAbstractItemModel* model
         return;
     }
     }
-}
-
-// The editor is closing whatever the way it was left (Enter, Tab, a click elsewhere); once that
-// is done, the user reads why and gets the cell back with the text to correct. The message is
-// shown even when the window has closed meanwhile, so that a refused date never passes unseen.
-void MaskedDateDelegate::refuseEntry(const QModelIndex& index, const QString& typed,
-                                     const QString& message) const {
-    m_retryIndex = index;
-    m_retryText = typed;
-    QTimer::singleShot(0, qApp, [self = QPointer<const MaskedDateDelegate>(this), message] {
-        MessageBoxes::instance().showError(self ? self->m_view->window() : nullptr, message);
-        if (self)
-            self->reopenRefusedCell();
-    });
-}
-
-void MaskedDateDelegate::reopenRefusedCell() const {
-    const QPersistentModelIndex cell = m_retryIndex;
-    if (!cell.isValid())
-        return;
-    m_view->setCurrentIndex(cell);
-    m_view->edit(cell);
-    // The text was for this one opening; a cell that cannot open any more lets it go.
-    m_retryIndex = QPersistentModelIndex();
 }
 
 void MaskedDateDelegate::initStyleOption(QStyleOptionViewItem* option,

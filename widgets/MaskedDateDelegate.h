@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
 
 class QAbstractItemView;
 
 namespace widgets {
+
+class RefusedEntry;
 
 // The cell editor of a date-time column: a MaskedDateEdit over the calendar date of the value.
 // The cell shows the date alone ("dd.mm.yyyy"), and the whole value with its time of day as the
@@ -26,20 +27,12 @@ public:
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
 
-    // A refused entry whose cell has not opened again yet.
-    bool holdsRefusedEntry() const { return m_retryIndex.isValid(); }
-
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
-    void refuseEntry(const QModelIndex& index, const QString& typed, const QString& message) const;
-    void reopenRefusedCell() const;
-
     QAbstractItemView* m_view;
-    // What the user typed into a cell whose entry was refused, shown again when it reopens.
-    mutable QPersistentModelIndex m_retryIndex;
-    mutable QString m_retryText;
+    RefusedEntry* m_refused;
 };
 
 } // namespace widgets

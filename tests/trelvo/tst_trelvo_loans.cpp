@@ -99,6 +99,8 @@ private slots:
     void dateTypedThroughTheMaskLandsAsItsDayCount();
     void impossibleOrHalfTypedDateIsRefused_data();
     void impossibleOrHalfTypedDateIsRefused();
+    void tooLongWhatIsRefusedAndKeptTyped_data();
+    void tooLongWhatIsRefusedAndKeptTyped();
     void conflictingSaveAsksHowToGoOn_data();
     void conflictingSaveAsksHowToGoOn();
     void loanDeletedByAnotherProgram_data();
@@ -599,6 +601,60 @@ void TestLoans::impossibleOrHalfTypedDateIsRefused() {
     QCOMPARE(m_database->value(QStringLiteral("zaemi"), QStringLiteral("date_back"), umbrella),
              QVariant(45358.0));
     QCOMPARE(m_boxes->errors.size(), 1);
+}
+
+void TestLoans::tooLongWhatIsRefusedAndKeptTyped_data() {
+    QTest::addColumn<QString>("then"); // the button pressed while the cell holds the refused text
+    QTest::newRow("Show All") << "cxButton4";
+    QTest::newRow("New") << "cxButton2";
+    QTest::newRow("Delete") << "cxButton3";
+    QTest::newRow("Close") << "cxButton1";
+}
+
+// A What longer than its column is refused; the cell opens again with everything typed, and no
+// later action saves the new loan without it. Once it is short enough, it is saved.
+void TestLoans::tooLongWhatIsRefusedAndKeptTyped() {
+    QFETCH(QString, then);
+    selectContact(m_boris);
+    QVERIFY(openWindow());
+    click("cxButton2");
+    QTRY_COMPARE(grid()->currentIndex().row(), 1);
+    QLineEdit* editor = static_cast<QLineEdit*>(editCell(1, 0));
+    QVERIFY(editor);
+    const QString typed = QStringLiteral("Saw ") + QString(197, u'x');
+    QTest::keyClicks(editor, typed);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(m_boxes->errors.size(), 1);
+    QCOMPARE(m_boxes->errors,
+             QStringList{QStringLiteral(
+                 "tblzaemi: The value of 'what' is too long: 201 characters, at most 200.")});
+    QTRY_VERIFY(openEditor());
+    QCOMPARE(openEditor()->text(), typed);
+    QCOMPARE(grid()->currentIndex(), grid()->model()->index(1, 0));
+
+    m_boxes->confirmAnswer = true;
+    click(qPrintable(then));
+    QCOMPARE(m_boxes->errors.size(), 2);
+    QVERIFY(m_boxes->questions.isEmpty());
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(child<QPushButton>("cxButton4")->text(), QStringLiteral("Show All"));
+    QCOMPARE(m_owner->tblzaemi->State(), store::DataSetState::Insert);
+    QCOMPARE(m_database->count(QStringLiteral("zaemi")), 4);
+    QTRY_VERIFY(openEditor());
+    editor = openEditor();
+    QCOMPARE(editor->text(), typed);
+
+    editor->setFocus();
+    editor->end(false);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!openEditor());
+    click("cxButton4");
+    QCOMPARE(m_database->count(QStringLiteral("zaemi")), 5);
+    m_owner->tblzaemi->Last();
+    QCOMPARE(m_owner->tblzaemi->FieldByName(QStringLiteral("what"))->AsWideString(),
+             typed.chopped(1));
+    QCOMPARE(m_boxes->errors.size(), 2);
 }
 
 void TestLoans::conflictingSaveAsksHowToGoOn_data() {
