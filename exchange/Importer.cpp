@@ -22,6 +22,9 @@ namespace exchange {
 
 namespace {
 
+// Read whole into memory; far beyond any address book, and well within what a QByteArray holds.
+constexpr qint64 kMaxFileBytes = qint64(1024) * 1024 * 1024;
+
 bool looksLikeVCard(const QString& path, const QByteArray& data) {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("vcf") || suffix == QLatin1String("vcard")) {
@@ -179,6 +182,13 @@ QList<ImportedContact> readContactFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         throw store::Error(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    }
+    if (file.size() > kMaxFileBytes) {
+        throw store::Error(QStringLiteral("%1: the file has %2 MB; an import reads files of up to "
+                                          "%3 MB (several million contacts)")
+                               .arg(path)
+                               .arg(file.size() / (1024 * 1024))
+                               .arg(kMaxFileBytes / (1024 * 1024)));
     }
     const QByteArray data = file.readAll();
     const QString source = QFileInfo(path).fileName();

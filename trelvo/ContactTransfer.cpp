@@ -20,9 +20,12 @@
 #include <QDateTime>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
 #include <QUrl>
+
+#include <optional>
 
 namespace {
 
@@ -61,6 +64,15 @@ QString suggestedFileName(const QString& name) {
     }
     return file + QStringLiteral(".vcf");
 }
+
+// The wait cursor while a long import or export holds the window.
+class BusyCursor {
+public:
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
 
 } // namespace
 
@@ -127,6 +139,7 @@ void ContactTransfer::showMenu(const QPoint& position) {
 }
 
 void ContactTransfer::importFiles(const QStringList& paths) {
+    std::optional<BusyCursor> busy(std::in_place);
     m_window->tbldanni->settle();
     QList<exchange::ImportedContact> contacts;
     for (const QString& path : paths) {
@@ -138,6 +151,7 @@ void ContactTransfer::importFiles(const QStringList& paths) {
     if (!report.added.isEmpty()) {
         m_window->tbldanni->Last();
     }
+    busy.reset();
     widgets::MessageBoxes::instance().inform(
         m_window, QStringLiteral("Imported from %1: %2 added, %3 updated.")
                       .arg(fileNames(paths))
@@ -185,6 +199,7 @@ void ContactTransfer::exportContacts(const QList<exchange::ContactRecord>& conta
     if (path.isEmpty()) {
         return;
     }
+    std::optional<BusyCursor> busy(std::in_place);
     QByteArray data;
     if (filter == kCsv) {
         data = exchange::contactsCsv(contacts);
@@ -197,6 +212,7 @@ void ContactTransfer::exportContacts(const QList<exchange::ContactRecord>& conta
                                                                : exchange::VCardVersion::V4);
     }
     exchange::writeFile(path, data);
+    busy.reset();
     widgets::MessageBoxes::instance().inform(
         m_window,
         QStringLiteral("Exported %1 to %2.")
