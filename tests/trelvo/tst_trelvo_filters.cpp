@@ -7,6 +7,7 @@
 #include "DBGridModel.h"
 #include "DBTableView.h"
 #include "FakeMessageBoxes.h"
+#include "MainWindowData.h"
 #include "MemoViewer.h"
 #include "TestDatabase.h"
 
@@ -14,10 +15,7 @@
 #include "DataSource.h"
 #include "DateTime.h"
 #include "FormatSettings.h"
-#include "FullName.h"
 #include "KeyedQuery.h"
-#include "Schema.h"
-#include "Table.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -64,23 +62,6 @@ QList<QVariantMap> contacts() {
 }
 
 using Ids = QList<int>;
-
-// What Trelvo's main window offers the Filters window: the connection and the contacts with their
-// full names, by name.
-class MainWindowStub : public QWidget {
-public:
-    MainWindowStub() {
-        setGeometry(40, 30, 700, 500);
-        auto* connection = new store::Connection("ADOConnection1", this);
-        connection->Open(store::schema::kDatabaseFileName, TestDatabase::kPassword);
-        auto* contacts = new store::Table("tbldanni", connection, "danni",
-                                          store::schema::trelvoContactFields(), this);
-        contacts->setOnCalcFields(store::calculateFullName);
-        auto* source = new store::DataSource("DataSource1", this);
-        source->setDataSet(contacts);
-        contacts->Open();
-    }
-};
 
 } // namespace
 
@@ -140,7 +121,7 @@ private:
 
     std::unique_ptr<TestDatabase> m_database;
     std::unique_ptr<FakeMessageBoxes> m_boxes;
-    std::unique_ptr<MainWindowStub> m_mainWindow;
+    std::unique_ptr<MainWindowData> m_mainWindow;
     std::unique_ptr<TfmFilters> m_owned;
     // The window under test: the one the fixture made, or the one a command shows.
     TfmFilters* m_filters = nullptr;
@@ -159,7 +140,8 @@ void TestFilters::init() {
     for (const QVariantMap& contact : contacts())
         m_database->addContact(contact);
     m_boxes = std::make_unique<FakeMessageBoxes>();
-    m_mainWindow = std::make_unique<MainWindowStub>();
+    m_mainWindow = std::make_unique<MainWindowData>();
+    m_mainWindow->setGeometry(40, 30, 700, 500);
     m_mainWindow->show();
     m_owned = std::make_unique<TfmFilters>(m_mainWindow.get());
     m_filters = m_owned.get();

@@ -3,18 +3,15 @@
 
 #include "DBTableView.h"
 #include "FakeMessageBoxes.h"
+#include "MainWindowData.h"
 #include "MessageBoxes.h"
 #include "MaskedDateEdit.h"
 #include "TestDatabase.h"
 
-#include "Connection.h"
 #include "DataSet.h"
-#include "DataSource.h"
 #include "DateTime.h"
 #include "Field.h"
 #include "FormatSettings.h"
-#include "FullName.h"
-#include "Schema.h"
 #include "Table.h"
 
 #include <QAction>
@@ -36,33 +33,6 @@
 namespace {
 
 const QString kDeleteQuestion = QStringLiteral("You're about DELETING current row?");
-
-// The main window's data components, by their names, as the Loans window finds them.
-class DataOwner : public QWidget {
-public:
-    DataOwner() {
-        auto* connection = new store::Connection(QStringLiteral("ADOConnection1"), this);
-        connection->Open(QLatin1String(store::schema::kDatabaseFileName),
-                         QLatin1String(TestDatabase::kPassword));
-        tbldanni = new store::Table(QStringLiteral("tbldanni"), connection,
-                                    QLatin1String(store::schema::kContactsTable),
-                                    store::schema::trelvoContactFields(), this);
-        tbldanni->setOnCalcFields(store::calculateFullName);
-        auto* contactsSource = new store::DataSource(QStringLiteral("DataSource1"), this);
-        contactsSource->setDataSet(tbldanni);
-        tblzaemi = new store::Table(QStringLiteral("tblzaemi"), connection,
-                                    QLatin1String(store::schema::kLoansTable),
-                                    store::schema::loanColumns(), this);
-        tblzaemi->setRowCaption(QStringLiteral("loan"), QStringLiteral("what"));
-        auto* loansSource = new store::DataSource(QStringLiteral("dsZaemi"), this);
-        loansSource->setDataSet(tblzaemi);
-        tbldanni->Open();
-        tblzaemi->Open();
-    }
-
-    store::Table* tbldanni;
-    store::Table* tblzaemi;
-};
 
 } // namespace
 
@@ -145,7 +115,7 @@ private:
 
     std::unique_ptr<FakeMessageBoxes> m_boxes;
     std::unique_ptr<TestDatabase> m_database;
-    std::unique_ptr<DataOwner> m_owner;
+    std::unique_ptr<MainWindowData> m_owner;
     std::unique_ptr<TfmLoans> m_window;
     qint64 m_ana = 0;
     qint64 m_boris = 0;
@@ -168,7 +138,7 @@ void TestLoans::init() {
     m_database->addLoan({{"what", "Book"}, {"date_zaem", 45357.0}, {"client_ID", m_ana}});
     m_database->addLoan({{"what", "Drill"}, {"date_zaem", 45358.0}, {"client_ID", m_boris}});
     m_database->addLoan({{"what", "Ladder"}, {"date_zaem", 45359.0}, {"client_ID", 999}});
-    m_owner = std::make_unique<DataOwner>();
+    m_owner = std::make_unique<MainWindowData>();
 }
 
 void TestLoans::cleanup() {
