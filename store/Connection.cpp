@@ -108,16 +108,40 @@ void Connection::openHandle(const QString& path, const QString& password, int fl
     recordJournalFiles();
 }
 
+namespace {
+
+constexpr std::array<const char*, 2> kJournalSuffixes = {"-wal", "-shm"};
+
+// statx reads the attributes without opening the file: closing a descriptor of the -shm would
+// drop every lock this process holds on it.
+bool statOf(const QString& path, struct statx* status) {
+    return statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_STATX_SYNC_AS_STAT, STATX_INO,
+                 status) == 0;
+}
+
+} // namespace
+
 // The engine names what failed ("unable to open database file", "disk I/O error"); the user
 // needs to know why, and what to do.
 QString Connection::openFailure(int result, int systemError) const {
     if (systemError == ENOSPC || systemError == EDQUOT || (result & 0xff) == SQLITE_FULL)
         return QStringLiteral("the disk is full: make room on it and start the program again");
-    const QString folder = QFileInfo(m_fileName).absolutePath();
-    if ((result & 0xff) == SQLITE_CANTOPEN && !QFileInfo(folder).isWritable())
+    if ((result & 0xff) != SQLITE_CANTOPEN)
+        return QString::fromUtf8(sqlite3_errmsg(m_db));
+    const QFileInfo file(m_fileName);
+    if (!QFileInfo(file.absolutePath()).isWritable())
         return QStringLiteral("the folder %1 cannot be written: %2 needs its -wal and -shm files "
                               "beside it")
-            .arg(folder, QFileInfo(m_fileName).fileName());
+            .arg(file.absolutePath(), file.fileName());
+    // The engine gives these files the database file's mode: a program that opened a
+    // write-protected 4rd.mdb leaves them write-protected too.
+    for (const char* suffix : kJournalSuffixes) {
+        const QFileInfo journal(m_fileName + QLatin1String(suffix));
+        if (journal.exists() && !journal.isWritable())
+            return QStringLiteral("'%1' cannot be written: make it writable, or delete it while "
+                                  "no program has %2 open")
+                .arg(journal.absoluteFilePath(), file.fileName());
+    }
     return QString::fromUtf8(sqlite3_errmsg(m_db));
 }
 
@@ -148,19 +172,6 @@ sqlite3* Connection::handle() const {
     requireJournalFiles();
     return m_db;
 }
-
-namespace {
-
-constexpr std::array<const char*, 2> kJournalSuffixes = {"-wal", "-shm"};
-
-// statx reads the attributes without opening the file: closing a descriptor of the -shm would
-// drop every lock this process holds on it.
-bool statOf(const QString& path, struct statx* status) {
-    return statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_STATX_SYNC_AS_STAT, STATX_INO,
-                 status) == 0;
-}
-
-} // namespace
 
 void Connection::recordJournalFiles() {
     for (size_t i = 0; i < kJournalSuffixes.size(); ++i) {

@@ -798,6 +798,10 @@ void tst_tools_contactdb::passwdOnUnwritableFileChangesNothing() {
     QFETCH(bool, protect);
     QFETCH(QString, message);
     createSample(5);
+    QFile file(databasePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
     std::unique_ptr<WriteProtection> protection;
     store::Connection writer(QStringLiteral("writer"));
     if (protect) {
@@ -814,7 +818,9 @@ void tst_tools_contactdb::passwdOnUnwritableFileChangesNothing() {
     protection.reset();
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
-    QVERIFY(opens(QString::fromLatin1(kPassword)));
+    // Not opened again: a run on a write-protected file may leave write-protected journal files.
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll() == before);
 }
 
 void tst_tools_contactdb::passwdRefuses_data() {

@@ -31,6 +31,7 @@ private slots:
     void cleanup();
 
     void folderThatCannotBeWritten();
+    void writeProtectedJournalFileLeftBehind();
     void fullDisk();
     void readOnlyFileIsShownAndEditsAreRefused();
     void refusedSaveSaysWhyAndKeepsTheValue_data();
@@ -71,6 +72,22 @@ void TestTrelvoFileState::folderThatCannotBeWritten() {
     expectStartupError(QStringLiteral("the folder %1 cannot be written: 4rd.mdb needs its -wal and "
                                       "-shm files beside it")
                            .arg(m_db->folder()));
+}
+
+// The engine gives the journal files the database file's mode, so a run on a write-protected
+// 4rd.mdb can leave a write-protected -shm behind it.
+void TestTrelvoFileState::writeProtectedJournalFileLeftBehind() {
+    m_db = std::make_unique<TestDatabase>();
+    const QString shm = m_db->filePath() + QStringLiteral("-shm");
+    QFile file(shm);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const WriteProtection protection(shm);
+    if (!protection.applied())
+        QSKIP("the file cannot be write-protected here (chattr +i needs root and ext4)");
+    expectStartupError(QStringLiteral("'%1' cannot be written: make it writable, or delete it "
+                                      "while no program has 4rd.mdb open")
+                           .arg(shm));
 }
 
 void TestTrelvoFileState::fullDisk() {
