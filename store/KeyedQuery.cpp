@@ -62,18 +62,7 @@ void KeyedQuery::prepareRowRead() {
         objectName());
     m_rowRead->bind(1, QVariant());
     m_rowRead->step();
-    m_columnOf.clear();
-    for (int i = 0; i < storedFieldCount(); ++i) {
-        const QString& name = Fields().at(i)->FieldName();
-        int column = -1;
-        for (int c = 0; c < m_rowRead->columnCount() && column < 0; ++c) {
-            if (m_rowRead->columnName(c).compare(name, Qt::CaseInsensitive) == 0)
-                column = c;
-        }
-        if (column < 0)
-            fail(QStringLiteral("Field '%1' not found").arg(name));
-        m_columnOf.push_back(column);
-    }
+    m_columnOf = fieldColumns(*m_rowRead);
     m_rowRead->reset();
 }
 

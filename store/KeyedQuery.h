@@ -8,8 +8,6 @@
 
 namespace store {
 
-class Statement;
-
 // A read-only query that lists the rows of given keys, in their order, and reads a row's values
 // only when they are first asked for, a page at a time: a view of a large result reads the rows
 // it shows, and a footer counts the keys. Its SQL gives the rows; a row is read as the one of its

@@ -49,20 +49,10 @@ std::vector<DataSet::Row> Query::readRows() {
     // The engine prepares against the schema it last read and re-prepares inside the first step
     // when another connection has changed it since, so the columns are known only after that.
     bool hasRow = statement.step();
-    std::vector<int> columnOf;
+    const std::vector<int> columnOf = fieldColumns(statement);
     std::vector<FieldType> types;
-    for (int i = 0; i < storedFieldCount(); ++i) {
-        const QString& name = Fields().at(i)->FieldName();
-        int column = -1;
-        for (int c = 0; c < statement.columnCount() && column < 0; ++c) {
-            if (statement.columnName(c).compare(name, Qt::CaseInsensitive) == 0)
-                column = c;
-        }
-        if (column < 0)
-            fail(QStringLiteral("Field '%1' not found").arg(name));
-        columnOf.push_back(column);
+    for (int i = 0; i < storedFieldCount(); ++i)
         types.push_back(Fields().at(i)->DataType());
-    }
 
     const size_t width = size_t(Fields().size());
     std::vector<Row> rows;
@@ -73,6 +63,22 @@ std::vector<DataSet::Row> Query::readRows() {
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+std::vector<int> Query::fieldColumns(const Statement& statement) const {
+    std::vector<int> columnOf;
+    for (int i = 0; i < storedFieldCount(); ++i) {
+        const QString& name = Fields().at(i)->FieldName();
+        int column = -1;
+        for (int c = 0; c < statement.columnCount() && column < 0; ++c) {
+            if (statement.columnName(c).compare(name, Qt::CaseInsensitive) == 0)
+                column = c;
+        }
+        if (column < 0)
+            fail(QStringLiteral("Field '%1' not found").arg(name));
+        columnOf.push_back(column);
+    }
+    return columnOf;
 }
 
 } // namespace store

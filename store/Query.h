@@ -6,6 +6,8 @@
 
 namespace store {
 
+class Statement;
+
 // A read-only SQL query with a fixed field list matched by name to the result's columns; a result
 // lacking one is refused with "<name>: Field 'x' not found". Parameters (":name") are bound,
 // never spliced into the text.
@@ -24,6 +26,9 @@ public:
 
 protected:
     std::vector<Row> readRows() override;
+    // Each stored field's column in the result of a statement stepped once; refuses a result
+    // lacking one.
+    std::vector<int> fieldColumns(const Statement& statement) const;
 
 private:
     QString m_sql;
