@@ -93,6 +93,7 @@ void ContactSearch::read() {
         m_unfolded.push_back(std::move(unfolded));
     }
     m_starts.push_back(m_folded.size());
+    m_folded.squeeze(); // kept for the window's life
 }
 
 std::vector<qint64> ContactSearch::containing(const QString& part) const {
