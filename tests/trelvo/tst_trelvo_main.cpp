@@ -98,6 +98,8 @@ private slots:
     void runEndsWithExitCodeZeroAfterExit();
     void closingSettlesPendingRows_data();
     void closingSettlesPendingRows();
+    void conflictingRowLetsTheSelectionMove_data();
+    void conflictingRowLetsTheSelectionMove();
     void closingWithARowThatCannotBeSaved_data();
     void closingWithARowThatCannotBeSaved();
     void localeChangeBringsBackSystemDateFormat();
@@ -747,6 +749,43 @@ void TestTrelvoMain::closingSettlesPendingRows() {
         const QString column = contacts ? QStringLiteral("ime") : QStringLiteral("what");
         QCOMPARE(m_db->value(table, column, rowsAfter).toString(), QStringLiteral("typed"));
     }
+}
+
+void TestTrelvoMain::conflictingRowLetsTheSelectionMove_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("name"); // Ana's first name in the file afterwards
+    QTest::newRow("keep my values") << int(widgets::ConflictAnswer::KeepMine) << "Anna";
+    QTest::newRow("take the other version") << int(widgets::ConflictAnswer::TakeTheirs) << "Hanna";
+}
+
+// A pending row another program changed meanwhile: a click on another contact asks once, and
+// once answered the next click moves, as does "Check events".
+void TestTrelvoMain::conflictingRowLetsTheSelectionMove() {
+    QFETCH(int, answer);
+    QFETCH(QString, name);
+    m_db = std::make_unique<TestDatabase>();
+    m_db->addContact(contact(QStringLiteral("Ana")));
+    m_db->addContact(contact(QStringLiteral("Boris")));
+    start();
+    auto* view = component<widgets::DBTableView>("cxGrid1DBTableView1");
+    m_window->tbldanni->First();
+    QTRY_COMPARE(view->currentIndex().row(), 0);
+    m_window->tbldanniime->setAsString(QStringLiteral("Anna"));
+    m_db->execute(QStringLiteral("UPDATE danni SET ime = 'Hanna' WHERE id = 1"));
+    m_boxes->conflictAnswer = widgets::ConflictAnswer(answer);
+    const QPoint boris = view->visualRect(view->model()->index(1, 1)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, boris);
+    QTRY_COMPARE(m_boxes->conflicts.size(), 1);
+    QCOMPARE(m_window->tbldanni->State(), store::DataSetState::Browse);
+    QCOMPARE(m_db->value(QStringLiteral("danni"), QStringLiteral("ime"), 1).toString(), name);
+    // The highlight goes back to the contact that stayed current.
+    QTRY_COMPARE(view->currentIndex().row(), 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, boris);
+    QTRY_COMPARE(m_window->tbldanniime->AsString(), QStringLiteral("Boris"));
+    component<QAction>("Action3")->trigger();
+    QCOMPARE(component<QProgressBar>("ProgressBar1")->value(), 2);
+    QCOMPARE(m_boxes->conflicts.size(), 1);
+    QVERIFY(m_boxes->errors.isEmpty());
 }
 
 void TestTrelvoMain::closingWithARowThatCannotBeSaved_data() {
