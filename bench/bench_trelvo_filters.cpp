@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
@@ -247,6 +248,18 @@ void benchMonthBox(TfmFilters& window, PaintClock& clock, double floor) {
     printAgainstFloor(QStringLiteral("month typed \"10\""), typed[1], floor);
 }
 
+// A line of /proc/self/status in megabytes: VmRSS now, VmHWM the peak so far.
+double statusMb(const char* name) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(name))
+            return line.mid(int(qstrlen(name))).trimmed().split(' ').first().toDouble() / 1024;
+    }
+    return -1;
+}
+
 void benchContacts(int contacts, double floor) {
     QTemporaryDir folder;
     if (!folder.isValid() || !makeSampleFile(folder.path(), contacts))
@@ -258,6 +271,7 @@ void benchContacts(int contacts, double floor) {
     QCoreApplication::processEvents();
 
     std::printf("\n%d contacts\n", contacts);
+    const double mainWindowMb = statusMb("VmRSS:");
     Figures opening;
     for (int round = 0; round < kRounds; ++round)
         opening.keepBest(openWindow(mainWindow));
@@ -269,6 +283,10 @@ void benchContacts(int contacts, double floor) {
     PaintClock clock(gridOf(*window)->viewport());
     benchSearchBox(*window, clock, floor);
     benchMonthBox(*window, clock, floor);
+    QCoreApplication::processEvents();
+    std::printf(" resident memory: %.1f MB before the Filters window, %.1f MB with it after the "
+                "keystrokes, peak so far %.1f MB\n",
+                mainWindowMb, statusMb("VmRSS:"), statusMb("VmHWM:"));
 }
 
 } // namespace
