@@ -27,9 +27,13 @@ QString bareParameterName(const QString& value) {
     return QStringLiteral("TYPE");
 }
 
-bool isBinary(const VCardProperty& property, const QByteArray& value) {
+QString encodingOf(const VCardProperty& property) {
     const QStringList encodings = property.parameter(QStringLiteral("ENCODING"));
-    const QString encoding = encodings.isEmpty() ? QString() : encodings.first().toUpper();
+    return encodings.isEmpty() ? QString() : encodings.first().toUpper();
+}
+
+bool isBinary(const VCardProperty& property, const QByteArray& value) {
+    const QString encoding = encodingOf(property);
     return encoding == QLatin1String("B") || encoding == QLatin1String("BASE64") ||
            value.startsWith("data:");
 }
@@ -188,12 +192,10 @@ VCardProperty Reader::property(const LogicalLine& logical) const {
 }
 
 QString Reader::decodedValue(QByteArray value, const VCardProperty& property, int line) const {
-    const QStringList encodings = property.parameter(QStringLiteral("ENCODING"));
-    const QString encoding = encodings.isEmpty() ? QString() : encodings.first().toUpper();
     if (property.binary) {
         return QString::number(QByteArray::fromBase64(value.mid(value.indexOf(',') + 1)).size());
     }
-    if (encoding == QLatin1String("QUOTED-PRINTABLE")) {
+    if (encodingOf(property) == QLatin1String("QUOTED-PRINTABLE")) {
         value = quotedPrintableDecoded(value);
     }
     const QStringList charsets = property.parameter(QStringLiteral("CHARSET"));

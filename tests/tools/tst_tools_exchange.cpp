@@ -67,6 +67,7 @@ private slots:
     void roundTripOfTheSampleGivesIdenticalFiles_data();
     void roundTripOfTheSampleGivesIdenticalFiles();
     void reimportUpdatesInsteadOfAdding();
+    void uidsStayThroughAPasswordChange();
     void refusedRecords_data();
     void refusedRecords();
     void badInputLeavesTheFileUnchanged_data();
@@ -161,6 +162,24 @@ void tst_tools_exchange::reimportUpdatesInsteadOfAdding() {
     const QByteArray after = contactdb({"export", "--format", "vcard"}).out;
     QVERIFY(after.contains("\r\nN:Renamed"));
     QCOMPARE(uidLines(after), uidLines(cards));
+}
+
+void tst_tools_exchange::uidsStayThroughAPasswordChange() {
+    create("a", 20);
+    const QByteArray before = contactdb({"export", "--format", "vcard"}).out;
+    const QString newPassword = QStringLiteral("another-password");
+    // No keyring is reachable, so passwd says so with 3 after re-keying the file.
+    const ProgramRun passwd =
+        runProgram(QStringLiteral(CONTACTDB_PATH), {"passwd"}, folder("a"),
+                   isolatedEnvironment(folder("home"), QString::fromLatin1(kPassword)),
+                   (newPassword + '\n' + newPassword + '\n').toUtf8());
+    QCOMPARE(passwd.exitCode, 3);
+    const ProgramRun after =
+        runProgram(QStringLiteral(CONTACTDB_PATH), {"export", "--format", "vcard"}, folder("a"),
+                   isolatedEnvironment(folder("home"), newPassword));
+    QCOMPARE(after.exitCode, 0);
+    QCOMPARE(uidLines(after.out), uidLines(before));
+    QCOMPARE(uidLines(before).size(), 20);
 }
 
 void tst_tools_exchange::refusedRecords_data() {
