@@ -1,6 +1,13 @@
 #include "FakeMessageBoxes.h"
 
 #include "Handlers.h"
+#include "TestDatabase.h"
+
+#include "Connection.h"
+#include "DataSet.h"
+#include "Field.h"
+#include "Schema.h"
+#include "Table.h"
 #include "MessageBoxes.h"
 
 #include <QAbstractButton>
@@ -88,6 +95,8 @@ private slots:
     void alertBox();
     void conflictBox_data();
     void conflictBox();
+    void conflictAnsweredThroughTheRealBox_data();
+    void conflictAnsweredThroughTheRealBox();
     void boxesShowMarkupAsTyped_data();
     void boxesShowMarkupAsTyped();
     void handlerRunsWithFewerArgumentsThanTheSignal();
@@ -261,6 +270,61 @@ void TestWidgetsMessageBoxes::conflictBox() {
     QStringList expected = buttons.split(QLatin1Char('|'));
     expected.sort();
     QCOMPARE(captions, expected);
+}
+
+void TestWidgetsMessageBoxes::conflictAnsweredThroughTheRealBox_data() {
+    QTest::addColumn<QString>("press");
+    QTest::addColumn<QString>("inFile");
+    QTest::addColumn<bool>("pending");
+    QTest::newRow("keep my values") << "keepMine"
+                                    << "Anna" << false;
+    QTest::newRow("take the other version") << "takeTheirs"
+                                            << "Hanna" << false;
+    QTest::newRow("back to editing") << "backToEditing"
+                                     << "Hanna" << true;
+}
+
+// A save that another program's change refused, from the handler to the file: the real box asks,
+// and each answer is read back from the file through another connection.
+void TestWidgetsMessageBoxes::conflictAnsweredThroughTheRealBox() {
+    QFETCH(QString, press);
+    QFETCH(QString, inFile);
+    QFETCH(bool, pending);
+    TestDatabase database;
+    database.addContact({{"ime", "Ana"}, {"prezime", "Maria"}});
+    store::Connection connection(QStringLiteral("ADOConnection1"));
+    connection.Open(QLatin1String(store::schema::kDatabaseFileName),
+                    QLatin1String(TestDatabase::kPassword));
+    store::Table table(QStringLiteral("tbldanni"), &connection,
+                       QLatin1String(store::schema::kContactsTable),
+                       store::schema::contactColumns());
+    table.setRowCaption(QStringLiteral("contact"), QStringLiteral("ime"));
+    table.Open();
+    table.FieldByName(QStringLiteral("ime"))->setAsString(QStringLiteral("Anna"));
+    database.execute(QStringLiteral("UPDATE danni SET ime = 'Hanna'"));
+    QWidget window;
+    window.setGeometry(10, 10, 100, 100);
+    window.show();
+    SeenBox seen;
+    whenBoxShows(&seen, [press](QMessageBox* box) {
+        if (press == QLatin1String("keepMine"))
+            box->grab().save(QDir(QCoreApplication::applicationDirPath())
+                                 .filePath(QStringLiteral("conflict-box.png")));
+        box->findChild<QAbstractButton*>(press)->click();
+    });
+    const widgets::HandlerResult result = widgets::runHandler(&window, [&] { table.Post(); });
+    QCOMPARE(result,
+             pending ? widgets::HandlerResult::BackToEditing : widgets::HandlerResult::Done);
+    QVERIFY2(seen.text.startsWith(QStringLiteral(
+                 "Another program changed or deleted the contact \"Anna\" since it was read")),
+             qPrintable(seen.text));
+    QCOMPARE(seen.icon, QMessageBox::Warning);
+    QCOMPARE(database.value(QStringLiteral("danni"), QStringLiteral("ime"), 1).toString(), inFile);
+    QCOMPARE(database.value(QStringLiteral("danni"), QStringLiteral("prezime"), 1).toString(),
+             QStringLiteral("Maria"));
+    QCOMPARE(table.State() == store::DataSetState::Edit, pending);
+    QCOMPARE(table.FieldByName(QStringLiteral("ime"))->AsWideString(),
+             pending ? QStringLiteral("Anna") : inFile);
 }
 
 void TestWidgetsMessageBoxes::boxesShowMarkupAsTyped_data() {
