@@ -49,31 +49,14 @@ QIcon dropDownIcon(const QWidget* field) {
 } // namespace
 
 DBDateEdit::DBDateEdit(QWidget* parent)
-    : QLineEdit(parent) {
-    m_link = new FieldLink(
-        this, [this] { showValue(); }, [this] { takeInput(); });
+    : BoundControl(
+          parent, [this] { showValue(); }, [this] { takeInput(); }) {
     QAction* dropDown = addAction(dropDownIcon(this), QLineEdit::TrailingPosition);
     dropDown->setToolTip(tr("Calendar"));
     connect(dropDown, &QAction::triggered, this, &DBDateEdit::showCalendar);
     connect(this, &QLineEdit::textEdited, this, &DBDateEdit::edited);
     connect(&DateEntryFormat::instance(), &DateEntryFormat::changed, this, &DBDateEdit::showValue);
     showValue();
-}
-
-store::DataSource* DBDateEdit::dataSource() const {
-    return m_link->dataSource();
-}
-
-void DBDateEdit::setDataSource(store::DataSource* dataSource) {
-    m_link->setDataSource(dataSource);
-}
-
-QString DBDateEdit::dataField() const {
-    return m_link->dataField();
-}
-
-void DBDateEdit::setDataField(const QString& fieldName) {
-    m_link->setDataField(fieldName);
 }
 
 DBDateEdit::Entry DBDateEdit::entry() const {
@@ -146,7 +129,7 @@ void DBDateEdit::showText(const QString& shown) {
 }
 
 void DBDateEdit::showValue() {
-    const store::Field* field = m_link->activeField();
+    const store::Field* field = link()->activeField();
     const double value = field ? field->AsDateTime() : 0;
     setReadOnly(!field || field->ReadOnly());
     const QDate shown = value != 0 ? store::datetime::calendarDate(value) : QDate();
@@ -158,11 +141,11 @@ void DBDateEdit::showValue() {
 void DBDateEdit::takeInput() {
     switch (entry()) {
     case Entry::Empty:
-        m_link->write([](store::Field& field) { field.Clear(); });
+        link()->write([](store::Field& field) { field.Clear(); });
         return;
     case Entry::Date: {
         const double value = store::datetime::fromDate(date());
-        m_link->write([value](store::Field& field) { field.setAsDateTime(value); });
+        link()->write([value](store::Field& field) { field.setAsDateTime(value); });
         return;
     }
     case Entry::Invalid:
@@ -171,10 +154,10 @@ void DBDateEdit::takeInput() {
 }
 
 void DBDateEdit::edited() {
-    m_link->markEdited();
+    link()->markEdited();
     showInputState();
     if (entry() != Entry::Invalid)
-        m_link->commitReporting();
+        link()->commitReporting();
 }
 
 void DBDateEdit::pick(const QDate& date) {

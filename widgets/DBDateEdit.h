@@ -1,24 +1,20 @@
 #pragma once
 
+#include "BoundControl.h"
+
 #include <QDate>
 #include <QLineEdit>
 
 class QCalendarWidget;
 
-namespace store {
-class DataSource;
-}
-
 namespace widgets {
-
-class FieldLink;
 
 // A date field bound to a date-time field of a data source's current row. Dates are typed in the
 // program's date entry pattern (DateEntryFormat) or picked from a drop-down calendar (the button,
 // Alt+Down or F4). An empty field means "not set". A complete, real date is written into the row
 // as it is typed; anything else never reaches the row: the field keeps the text, shows it in red
 // with the reason as its tool tip, and refuses to be committed until it is corrected or cleared.
-class DBDateEdit : public QLineEdit {
+class DBDateEdit : public BoundControl<QLineEdit> {
     Q_OBJECT
     Q_PROPERTY(QString dataField READ dataField WRITE setDataField)
 
@@ -30,12 +26,6 @@ public:
     };
 
     explicit DBDateEdit(QWidget* parent = nullptr);
-
-    FieldLink* link() const { return m_link; }
-    store::DataSource* dataSource() const;
-    void setDataSource(store::DataSource* dataSource);
-    QString dataField() const;
-    void setDataField(const QString& fieldName);
 
     Entry entry() const;
     QDate date() const;         // null unless entry() is Date
@@ -57,7 +47,6 @@ private:
     void pick(const QDate& date);
     void showInputState();
 
-    FieldLink* m_link = nullptr;
     QCalendarWidget* m_calendar = nullptr;
     bool m_left = false; // the user left the field since it last showed the row's value
 };

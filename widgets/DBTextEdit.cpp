@@ -52,9 +52,8 @@ qsizetype limitFor(const store::Field* field, const QString& value) {
 } // namespace
 
 DBTextEdit::DBTextEdit(QWidget* parent)
-    : QLineEdit(parent)
-    , m_link(new FieldLink(
-          this, [this] { showValue(); }, [this] { takeInput(); }))
+    : BoundControl(
+          parent, [this] { showValue(); }, [this] { takeInput(); })
     , m_validator(new OneLineValidator(this)) {
     setValidator(m_validator);
     connect(this, &QLineEdit::textEdited, this, &DBTextEdit::edited);
@@ -62,24 +61,8 @@ DBTextEdit::DBTextEdit(QWidget* parent)
     showValue();
 }
 
-store::DataSource* DBTextEdit::dataSource() const {
-    return m_link->dataSource();
-}
-
-void DBTextEdit::setDataSource(store::DataSource* dataSource) {
-    m_link->setDataSource(dataSource);
-}
-
-QString DBTextEdit::dataField() const {
-    return m_link->dataField();
-}
-
-void DBTextEdit::setDataField(const QString& fieldName) {
-    m_link->setDataField(fieldName);
-}
-
 void DBTextEdit::showValue() {
-    const store::Field* field = m_link->activeField();
+    const store::Field* field = link()->activeField();
     const QString value = field ? field->AsWideString() : QString();
     setReadOnly(!field || field->ReadOnly());
     m_validator->setLimit(limitFor(field, value));
@@ -92,13 +75,13 @@ void DBTextEdit::showValue() {
 
 void DBTextEdit::takeInput() {
     const QString value = text();
-    m_link->write([&value](store::Field& field) { field.setValue(value); });
+    link()->write([&value](store::Field& field) { field.setValue(value); });
 }
 
 void DBTextEdit::edited() {
     showInputError(this, QString());
-    m_link->markEdited();
-    m_link->commitReporting();
+    link()->markEdited();
+    link()->commitReporting();
 }
 
 void DBTextEdit::refused() {

@@ -1,32 +1,23 @@
 #pragma once
 
-#include <QLineEdit>
+#include "BoundControl.h"
 
-namespace store {
-class DataSource;
-}
+#include <QLineEdit>
 
 namespace widgets {
 
-class FieldLink;
 class OneLineValidator;
 
 // A one-line text field bound to a field of a data source's current row. Every change the user
 // makes is written into the row at once. The length is limited to the field's size in characters,
 // and nothing is ever cut: typing stops at the limit and a paste that does not fit is refused
 // whole, each with the reason shown on the field. Line breaks and tabs become blanks.
-class DBTextEdit : public QLineEdit {
+class DBTextEdit : public BoundControl<QLineEdit> {
     Q_OBJECT
     Q_PROPERTY(QString dataField READ dataField WRITE setDataField)
 
 public:
     explicit DBTextEdit(QWidget* parent = nullptr);
-
-    FieldLink* link() const { return m_link; }
-    store::DataSource* dataSource() const;
-    void setDataSource(store::DataSource* dataSource);
-    QString dataField() const;
-    void setDataField(const QString& fieldName);
 
 private:
     void showValue();
@@ -34,7 +25,6 @@ private:
     void edited();
     void refused();
 
-    FieldLink* m_link;
     OneLineValidator* m_validator;
 };
 

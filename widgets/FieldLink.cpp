@@ -114,13 +114,19 @@ bool FieldLink::anyUntakenInput(QWidget* window) {
 void FieldLink::onDataEvent(store::DataChange change, store::Field* changedField) {
     if (m_writing)
         return;
-    if (change == store::DataChange::FieldChanged && changedField != activeField())
+    if (change == store::DataChange::FieldChanged && !follows(changedField))
         return;
     // Input the row has not taken belongs to this row; only a move to another row drops it.
     if (m_untaken && change != store::DataChange::RowMoved)
         return;
     m_untaken = false;
     showValue();
+}
+
+// A calculated field is worked out again from every change of its row.
+bool FieldLink::follows(const store::Field* changedField) const {
+    const store::Field* field = activeField();
+    return field && (field == changedField || field->isCalculated());
 }
 
 void FieldLink::showValue() {

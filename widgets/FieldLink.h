@@ -60,6 +60,7 @@ public:
 
 private:
     void onDataEvent(store::DataChange change, store::Field* changedField);
+    bool follows(const store::Field* changedField) const;
     void showValue();
     store::Field* boundField() const; // throws when there is none
 
