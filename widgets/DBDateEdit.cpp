@@ -1,16 +1,15 @@
 #include "DBDateEdit.h"
 
-#include "DateEntryFormat.h"
 #include "DateTime.h"
 #include "Field.h"
 #include "FieldLink.h"
 #include "InputError.h"
+#include "PopupPosition.h"
 
 #include <QAction>
 #include <QCalendarWidget>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QStyle>
 #include <QStyleOption>
 
@@ -23,15 +22,6 @@ namespace {
 bool opensCalendar(const QKeyEvent* event) {
     const bool altDown = event->key() == Qt::Key_Down && event->modifiers() == Qt::AltModifier;
     return altDown || (event->key() == Qt::Key_F4 && event->modifiers() == Qt::NoModifier);
-}
-
-// Below the field, or above it when the screen ends first.
-QPoint popupPosition(const QWidget* field, const QSize& popupSize) {
-    const QPoint below = field->mapToGlobal(QPoint(0, field->height()));
-    const QScreen* screen = field->screen();
-    if (!screen || below.y() + popupSize.height() <= screen->availableGeometry().bottom())
-        return below;
-    return field->mapToGlobal(QPoint(0, -popupSize.height()));
 }
 
 // The arrow of a drop-down list, as the style draws it on combo boxes.
@@ -59,19 +49,16 @@ DBDateEdit::DBDateEdit(QWidget* parent)
     showValue();
 }
 
-DBDateEdit::Entry DBDateEdit::entry() const {
-    const QString typed = text();
-    if (std::none_of(typed.begin(), typed.end(), [](QChar c) { return c.isLetterOrNumber(); }))
-        return Entry::Empty;
-    return date().isValid() ? Entry::Date : Entry::Invalid;
+DateEntry DBDateEdit::entry() const {
+    return readTypedDate(text(), DateEntryFormat::instance().pattern()).entry;
 }
 
 QDate DBDateEdit::date() const {
-    return QDate::fromString(text(), DateEntryFormat::instance().pattern());
+    return readTypedDate(text(), DateEntryFormat::instance().pattern()).date;
 }
 
 QString DBDateEdit::inputError() const {
-    if (entry() != Entry::Invalid)
+    if (entry() != DateEntry::Invalid)
         return {};
     return tr("'%1' is not a valid date").arg(displayText());
 }
@@ -86,9 +73,9 @@ void DBDateEdit::showCalendar() {
         connect(m_calendar, &QCalendarWidget::activated, this, &DBDateEdit::pick);
     }
     m_calendar->setFirstDayOfWeek(DateEntryFormat::instance().firstDayOfWeek());
-    m_calendar->setSelectedDate(entry() == Entry::Date ? date() : QDate::currentDate());
-    m_calendar->adjustSize();
-    m_calendar->move(popupPosition(this, m_calendar->size()));
+    m_calendar->setSelectedDate(entry() == DateEntry::Date ? date() : QDate::currentDate());
+    const QSize size = m_calendar->sizeHint();
+    m_calendar->setGeometry(QRect(popupPosition(this, rect(), size), size));
     m_calendar->show();
     m_calendar->setFocus(Qt::PopupFocusReason);
 }
@@ -103,7 +90,7 @@ void DBDateEdit::keyPressEvent(QKeyEvent* event) {
 }
 
 void DBDateEdit::focusInEvent(QFocusEvent* event) {
-    if (entry() == Entry::Empty)
+    if (entry() == DateEntry::Empty)
         showText({});
     QLineEdit::focusInEvent(event);
 }
@@ -112,7 +99,7 @@ void DBDateEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     if (event->reason() == Qt::PopupFocusReason)
         return;
-    if (entry() == Entry::Empty)
+    if (entry() == DateEntry::Empty)
         showText({});
     // A half-typed date counts as wrong only once the user has moved on.
     m_left = true;
@@ -140,15 +127,15 @@ void DBDateEdit::showValue() {
 
 void DBDateEdit::takeInput() {
     switch (entry()) {
-    case Entry::Empty:
+    case DateEntry::Empty:
         link()->write([](store::Field& field) { field.Clear(); });
         return;
-    case Entry::Date: {
+    case DateEntry::Date: {
         const double value = store::datetime::fromDate(date());
         link()->write([value](store::Field& field) { field.setAsDateTime(value); });
         return;
     }
-    case Entry::Invalid:
+    case DateEntry::Invalid:
         throw std::runtime_error(inputError().toStdString());
     }
 }
@@ -156,7 +143,7 @@ void DBDateEdit::takeInput() {
 void DBDateEdit::edited() {
     link()->markEdited();
     showInputState();
-    if (entry() != Entry::Invalid)
+    if (entry() != DateEntry::Invalid)
         link()->commitReporting();
 }
 

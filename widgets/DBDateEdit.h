@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BoundControl.h"
+#include "DateEntryFormat.h"
 
 #include <QDate>
 #include <QLineEdit>
@@ -19,15 +20,9 @@ class DBDateEdit : public BoundControl<QLineEdit> {
     Q_PROPERTY(QString dataField READ dataField WRITE setDataField)
 
 public:
-    enum class Entry {
-        Empty,   // nothing typed: the date is not set
-        Date,    // a real calendar date
-        Invalid, // half-typed, or no calendar date (31.02.2024)
-    };
-
     explicit DBDateEdit(QWidget* parent = nullptr);
 
-    Entry entry() const;
+    DateEntry entry() const;
     QDate date() const;         // null unless entry() is Date
     QString inputError() const; // why the typed text is not a date; empty when it is fine
 

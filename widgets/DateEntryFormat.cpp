@@ -4,6 +4,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 namespace widgets {
 namespace {
 
@@ -23,6 +25,15 @@ bool isNumericRun(QChar letter, qsizetype length) {
 }
 
 } // namespace
+
+TypedDate readTypedDate(const QString& text, const QString& pattern) {
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); }))
+        return {DateEntry::Empty, {}};
+    const QDate date = QDate::fromString(text, pattern);
+    if (!date.isValid())
+        return {DateEntry::Invalid, {}};
+    return {DateEntry::Date, date};
+}
 
 DateEntryFormat& DateEntryFormat::instance() {
     static DateEntryFormat format;

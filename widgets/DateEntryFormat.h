@@ -1,9 +1,26 @@
 #pragma once
 
+#include <QDate>
 #include <QObject>
 #include <QString>
 
 namespace widgets {
+
+// What a date control's text holds.
+enum class DateEntry {
+    Empty,   // nothing typed: the date is not set
+    Date,    // a real calendar date
+    Invalid, // half-typed, or no calendar date (31.02.2024)
+};
+
+struct TypedDate {
+    DateEntry entry;
+    QDate date; // null unless entry is Date
+};
+
+// The text of a date control read with a Qt date pattern; a text of separators and blanks alone
+// is Empty.
+TypedDate readTypedDate(const QString& text, const QString& pattern);
 
 // How dates are typed into the program's date controls, shared by all of them. It follows the
 // program's short date format with day and month widened to two digits, so that an input mask

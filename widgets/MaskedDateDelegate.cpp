@@ -81,14 +81,14 @@ void MaskedDateDelegate::setModelData(QWidget* editor, QAbstractItemModel* model
                                       const QModelIndex& index) const {
     const auto* dateEdit = static_cast<MaskedDateEdit*>(editor);
     switch (dateEdit->entry()) {
-    case MaskedDateEdit::Entry::Invalid:
+    case DateEntry::Invalid:
         m_refused->hold(index, dateEdit->text(), dateEdit->invalidEntryMessage());
         return;
-    case MaskedDateEdit::Entry::Cleared:
+    case DateEntry::Empty:
         if (calendarDate(index).isValid())
             runHandler(m_view, [&] { model->setData(index, QVariant(), Qt::EditRole); });
         return;
-    case MaskedDateEdit::Entry::Complete: {
+    case DateEntry::Date: {
         // An unchanged date writes nothing, so that the time of day stays as it was stored.
         if (dateEdit->date() == calendarDate(index))
             return;

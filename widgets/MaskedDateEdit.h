@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DateEntryFormat.h"
+
 #include <QDate>
 #include <QLineEdit>
 
@@ -11,22 +13,18 @@ class MaskedDateEdit : public QLineEdit {
     Q_OBJECT
 
 public:
-    enum class Entry {
-        Cleared,  // nothing typed: the date is not set
-        Complete, // a real calendar date
-        Invalid,  // half-typed, or not a calendar date (31.02.2024)
-    };
-
     // Every place is optional for the mask itself ("0" in Qt's letters): the year's four digits
     // are required by entry() instead, because a line edit whose mask is unfilled silently
     // swallows Enter and loses a cleared date when it is left.
     static constexpr char kInputMask[] = "00.00.0000;_";
     static constexpr char kDateFormat[] = "dd.MM.yyyy";
+    // What the mask leaves in text(): its unfilled places are dropped ("1.3.2024").
+    static constexpr char kTypedFormat[] = "d.M.yyyy";
 
     explicit MaskedDateEdit(QWidget* parent = nullptr);
 
-    Entry entry() const;
-    QDate date() const;              // null unless entry() is Complete
+    DateEntry entry() const;
+    QDate date() const;              // null unless entry() is Date
     void setDate(const QDate& date); // a null date clears the text
 
     // What to tell the user about an Invalid entry.

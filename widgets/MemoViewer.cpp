@@ -1,12 +1,13 @@
 #include "MemoViewer.h"
 
+#include "PopupPosition.h"
+
 #include <QAbstractItemView>
 #include <QFrame>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -22,24 +23,6 @@ bool opensPopup(const QEvent* event) {
         return false;
     const auto* key = static_cast<const QKeyEvent*>(event);
     return key->key() == Qt::Key_F2 && key->modifiers() == Qt::NoModifier;
-}
-
-// Below the cell where it fits, otherwise above it, and never past the screen's sides.
-QPoint popupPosition(QWidget* view, const QRect& cellRect, const QSize& size) {
-    auto* area = qobject_cast<QAbstractItemView*>(view);
-    QWidget* viewport = area ? area->viewport() : view;
-    const QPoint below = viewport->mapToGlobal(cellRect.bottomLeft() + QPoint(0, 1));
-    const QScreen* screen = view->screen();
-    if (!screen)
-        return below;
-    const QRect available = screen->availableGeometry();
-    QPoint position = below;
-    if (position.y() + size.height() > available.y() + available.height())
-        position.setY(viewport->mapToGlobal(cellRect.topLeft()).y() - size.height());
-    const int rightmost = available.x() + available.width() - size.width();
-    position.setX(qBound(available.left(), position.x(), rightmost));
-    position.setY(qMax(available.top(), position.y()));
-    return position;
 }
 
 } // namespace
@@ -88,7 +71,9 @@ QWidget* MemoViewer::showPopup(QWidget* view, const QRect& cellRect, const QStri
     layout->setContentsMargins(1, 1, 1, 1);
     layout->addWidget(text);
     const QSize size = kMinimumPopupSize.expandedTo(QSize(cellRect.width(), 0));
-    popup->setGeometry(QRect(popupPosition(view, cellRect, size), size));
+    auto* area = qobject_cast<QAbstractItemView*>(view);
+    const QWidget* cells = area ? area->viewport() : view;
+    popup->setGeometry(QRect(popupPosition(cells, cellRect, size), size));
     popup->show();
     text->setFocus();
     return popup;

@@ -299,7 +299,7 @@ void TestNewPerson::fields() {
         if (auto* memo = qobject_cast<QPlainTextEdit*>(field))
             text = memo->toPlainText();
         else if (auto* date = qobject_cast<DBDateEdit*>(field))
-            text = date->entry() == DBDateEdit::Entry::Empty ? QString() : date->text();
+            text = date->entry() == widgets::DateEntry::Empty ? QString() : date->text();
         else
             text = qobject_cast<QLineEdit*>(field)->text();
         QCOMPARE(text, shown);

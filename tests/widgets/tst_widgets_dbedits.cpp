@@ -84,6 +84,8 @@ private slots:
     void entryPatternOfDisplayPatterns();
     void calendarOpensAndPicksADate_data();
     void calendarOpensAndPicksADate();
+    void calendarStaysOnTheScreen_data();
+    void calendarStaysOnTheScreen();
 
     void untakenInputSurvivesOtherNoticesButNotAMove();
     void commitAllBringsTheFailingFieldForward();
@@ -371,11 +373,11 @@ void TestDBEdits::dateShowsInTheEntryPattern() {
     auto* born = bound<DBDateEdit>(QStringLiteral("rd"));
     QCOMPARE(born->inputMask(), QStringLiteral("99\\.99\\.9999;_"));
     QCOMPARE(born->text(), QStringLiteral("05.03.1980"));
-    QCOMPARE(born->entry(), DBDateEdit::Entry::Date);
+    QCOMPARE(born->entry(), widgets::DateEntry::Date);
     m_table->Next();
     QCOMPARE(born->text(), QStringLiteral("07.04.2024"));
     m_table->Next();
-    QCOMPARE(born->entry(), DBDateEdit::Entry::Empty);
+    QCOMPARE(born->entry(), widgets::DateEntry::Empty);
     QCOMPARE(born->displayText(), QString());
     born->setFocus();
     QCOMPARE(born->displayText(), QStringLiteral("__.__.____"));
@@ -401,7 +403,7 @@ void TestDBEdits::typedDateLandsAsItsDayCount() {
     openTable();
     auto* born = bound<DBDateEdit>(QStringLiteral("rd"));
     retype(born, keys);
-    QCOMPARE(born->entry(), DBDateEdit::Entry::Date);
+    QCOMPARE(born->entry(), widgets::DateEntry::Date);
     QCOMPARE(born->inputError(), QString());
     QCOMPARE(m_table->FieldByName(QStringLiteral("rd"))->AsDateTime(),
              store::datetime::fromDate(date));
@@ -438,7 +440,7 @@ void TestDBEdits::badDateNeverReachesTheRow() {
     name->setFocus(); // leaving the field
 
     QCOMPARE(born->displayText(), shown);
-    QCOMPARE(born->entry(), DBDateEdit::Entry::Invalid);
+    QCOMPARE(born->entry(), widgets::DateEntry::Invalid);
     QCOMPARE(born->inputError(), QStringLiteral("'%1' is not a valid date").arg(shown));
     QCOMPARE(born->toolTip(), born->inputError());
     QCOMPARE(born->palette().color(QPalette::Text), QColor(Qt::red));
@@ -479,7 +481,7 @@ void TestDBEdits::clearedDateMeansNotSet() {
     born->setFocus();
     born->selectAll();
     QTest::keyClick(born, Qt::Key_Delete);
-    QCOMPARE(born->entry(), DBDateEdit::Entry::Empty);
+    QCOMPARE(born->entry(), widgets::DateEntry::Empty);
     QCOMPARE(m_table->State(), DataSetState::Edit);
     QVERIFY(m_table->FieldByName(QStringLiteral("rd"))->IsNull());
     m_table->Post();
@@ -572,6 +574,36 @@ void TestDBEdits::calendarOpensAndPicksADate() {
     QCOMPARE(born->text(), QStringLiteral("06.03.1980"));
     QCOMPARE(m_table->FieldByName(QStringLiteral("rd"))->AsDateTime(), day(1980, 3, 6));
     QCOMPARE(QApplication::focusWidget(), born);
+}
+
+void TestDBEdits::calendarStaysOnTheScreen_data() {
+    QTest::addColumn<bool>("atTheBottom");
+    QTest::newRow("right edge: below the field") << false;
+    QTest::newRow("bottom right corner: above the field") << true;
+}
+
+void TestDBEdits::calendarStaysOnTheScreen() {
+    QFETCH(bool, atTheBottom);
+    m_database->addContact({});
+    openTable();
+    auto* born = bound<DBDateEdit>(QStringLiteral("rd"));
+    const QRect available = m_window->screen()->availableGeometry();
+    const int top = atTheBottom ? available.bottom() - m_window->height() : available.top() + 40;
+    m_window->move(available.right() - 40, top);
+    QTRY_COMPARE(m_window->x(), available.right() - 40);
+
+    born->showCalendar();
+    const QCalendarWidget* calendar = born->calendar();
+    QTRY_VERIFY(calendar->isVisible());
+    const QRect shown = calendar->frameGeometry();
+    QVERIFY2(available.contains(shown), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                       .arg(shown.x())
+                                                       .arg(shown.y())
+                                                       .arg(shown.width())
+                                                       .arg(shown.height())));
+    const QRect field(born->mapToGlobal(QPoint(0, 0)), born->size());
+    QCOMPARE(shown.top() > field.bottom(), !atTheBottom);
+    QCOMPARE(shown.bottom() < field.top(), atTheBottom);
 }
 
 void TestDBEdits::untakenInputSurvivesOtherNoticesButNotAMove() {

@@ -9,7 +9,7 @@
 using widgets::MaskedDateDelegate;
 using widgets::MaskedDateEdit;
 
-Q_DECLARE_METATYPE(MaskedDateEdit::Entry)
+Q_DECLARE_METATYPE(widgets::DateEntry)
 
 namespace {
 
@@ -92,15 +92,14 @@ MaskedDateEdit* TestMaskedDate::openEditor() const {
 
 void TestMaskedDate::typedEntry_data() {
     QTest::addColumn<QString>("keys");
-    QTest::addColumn<MaskedDateEdit::Entry>("entry");
+    QTest::addColumn<widgets::DateEntry>("entry");
     QTest::addColumn<QDate>("date");
 
-    using Entry = MaskedDateEdit::Entry;
-    QTest::newRow("all digits") << "05032024" << Entry::Complete << QDate(2024, 3, 5);
-    QTest::newRow("short parts with separators")
-        << "5.3.2024" << Entry::Complete << QDate(2024, 3, 5);
-    QTest::newRow("leap day") << "29022024" << Entry::Complete << QDate(2024, 2, 29);
-    QTest::newRow("nothing typed") << "" << Entry::Cleared << QDate();
+    using Entry = widgets::DateEntry;
+    QTest::newRow("all digits") << "05032024" << Entry::Date << QDate(2024, 3, 5);
+    QTest::newRow("short parts with separators") << "5.3.2024" << Entry::Date << QDate(2024, 3, 5);
+    QTest::newRow("leap day") << "29022024" << Entry::Date << QDate(2024, 2, 29);
+    QTest::newRow("nothing typed") << "" << Entry::Empty << QDate();
     QTest::newRow("no such day") << "31022024" << Entry::Invalid << QDate();
     QTest::newRow("not a leap year") << "29022023" << Entry::Invalid << QDate();
     QTest::newRow("month 13") << "01132024" << Entry::Invalid << QDate();
@@ -114,7 +113,7 @@ void TestMaskedDate::typedEntry_data() {
 
 void TestMaskedDate::typedEntry() {
     QFETCH(QString, keys);
-    QFETCH(MaskedDateEdit::Entry, entry);
+    QFETCH(widgets::DateEntry, entry);
     QFETCH(QDate, date);
 
     MaskedDateEdit edit;
@@ -125,7 +124,7 @@ void TestMaskedDate::typedEntry() {
 
     QCOMPARE(edit.entry(), entry);
     QCOMPARE(edit.date(), date);
-    if (entry == MaskedDateEdit::Entry::Invalid)
+    if (entry == widgets::DateEntry::Invalid)
         QVERIFY(edit.invalidEntryMessage().contains(edit.displayText()));
 }
 
@@ -143,10 +142,10 @@ void TestMaskedDate::setDateShowsTheDateThroughTheMask() {
     MaskedDateEdit edit;
     edit.setDate(QDate(2024, 3, 5));
     QCOMPARE(edit.displayText(), QStringLiteral("05.03.2024"));
-    QCOMPARE(edit.entry(), MaskedDateEdit::Entry::Complete);
+    QCOMPARE(edit.entry(), widgets::DateEntry::Date);
     edit.setDate(QDate());
     QCOMPARE(edit.displayText(), QStringLiteral("__.__.____"));
-    QCOMPARE(edit.entry(), MaskedDateEdit::Entry::Cleared);
+    QCOMPARE(edit.entry(), widgets::DateEntry::Empty);
 }
 
 void TestMaskedDate::cellWrite_data() {
