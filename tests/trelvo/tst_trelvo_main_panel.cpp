@@ -138,6 +138,9 @@ void TestTrelvoMainPanel::memoShowsTheContact_data() {
     QTest::newRow("birth date with a time of day")
         << QVariantMap{{"rd", day(1980, 3, 5) + 0.5}}
         << "Born: 05.03.1980\nAdress: \nphones: {} / {} / {}\nOther: ";
+    QTest::newRow("texts where dates belong are not set")
+        << QVariantMap{{"rd", "31.02.2024"}, {"timer1", "soon"}, {"ts1", "party"}}
+        << "Adress: \nphones: {} / {} / {}\nOther: ";
     QTest::newRow("two-line address and note")
         << QVariantMap{{"adres", "Elm 2\nSofia"}, {"other", "line one\nline two"}}
         << "Adress: Elm 2\nSofia\nphones: {} / {} / {}\nOther: line one\nline two";
