@@ -10,7 +10,9 @@
 #include "FullName.h"
 #include "Query.h"
 #include "Schema.h"
+#include "Statement.h"
 #include "Table.h"
+#include "Transaction.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -23,7 +25,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <sqlite3.h>
 #include <sys/resource.h>
 
 using namespace store;
@@ -88,41 +89,19 @@ const QStringList kEvents = {"Dentist", "Car insurance",       "Годишнин
 const QStringList kThings = {"Book: War and Peace", "Drill",  "Камера",           "Tent",
                              "DVD collection",      "Ladder", "Книга: Под игото", "Bicycle pump"};
 
-void bind(sqlite3_stmt* statement, int position, const QVariant& value) {
-    if (value.isNull()) {
-        sqlite3_bind_null(statement, position);
-    } else if (value.metaType().id() == QMetaType::Double) {
-        sqlite3_bind_double(statement, position, value.toDouble());
-    } else if (value.metaType().id() == QMetaType::Int) {
-        sqlite3_bind_int(statement, position, value.toInt());
-    } else {
-        const QByteArray text = value.toString().toUtf8();
-        sqlite3_bind_text(statement, position, text.constData(), int(text.size()),
-                          SQLITE_TRANSIENT);
-    }
-}
-
-void insertAll(sqlite3* db, const char* sql, int rows, const std::function<QVariantList()>& row) {
-    sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-    for (int i = 0; i < rows; ++i) {
-        const QVariantList values = row();
-        for (int c = 0; c < values.size(); ++c)
-            bind(statement, c + 1, values.at(c));
-        if (sqlite3_step(statement) != SQLITE_DONE)
-            std::fprintf(stderr, "insert failed: %s\n", sqlite3_errmsg(db));
-        sqlite3_reset(statement);
-    }
-    sqlite3_finalize(statement);
+void insertAll(Connection& connection, const char* sql, int rows,
+               const std::function<QVariantList()>& row) {
+    Statement insert(connection.handle(), QLatin1String(sql), QStringLiteral("bench"));
+    for (int i = 0; i < rows; ++i)
+        insert.run(row());
 }
 
 void fill(const QString& path, int contacts) {
     Connection connection(QStringLiteral("bench"));
     connection.Open(path, QLatin1String(kPassword));
-    sqlite3* db = connection.handle();
     Generator g(QDate::currentDate());
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    insertAll(db,
+    Transaction transaction(connection);
+    insertAll(connection,
               "INSERT INTO danni (ime, prezime, familia, rd, other, adres, tel, tel1, tel2, "
               "timer1, timer2, timer3, timer4, ts1, ts2, ts3, ts4) VALUES "
               "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
@@ -155,14 +134,15 @@ void fill(const QString& path, int contacts) {
                       QVariant(),
                   };
               });
-    insertAll(db, "INSERT INTO zaemi (what, date_zaem, date_back, client_ID) VALUES (?, ?, ?, ?)",
+    insertAll(connection,
+              "INSERT INTO zaemi (what, date_zaem, date_back, client_ID) VALUES (?, ?, ?, ?)",
               contacts, [&g, contacts] {
                   return QVariantList{g.pick(kThings), g.pastDate(),
                                       g.chance(50) ? QVariant(g.pastDate()) : QVariant(),
                                       g.number(1, contacts)};
               });
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    transaction.commit();
+    connection.execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
 
 struct Opened {

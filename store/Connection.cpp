@@ -83,22 +83,13 @@ void Connection::openHandle(const QString& path, const QString& password, int fl
     } catch (const Error&) {
         failOpen(QStringLiteral("this build is not linked with SQLCipher"));
     }
-    // Reading the schema checks the key at once instead of at the first table.
-    sqlite3_stmt* check = nullptr;
-    int checked =
-        sqlite3_prepare_v2(m_db, "SELECT count(*) FROM sqlite_master", -1, &check, nullptr);
-    if (checked == SQLITE_OK) {
-        checked = sqlite3_step(check);
-        if (checked == SQLITE_ROW)
-            checked = SQLITE_OK;
+    try {
+        // Reading the schema checks the key at once instead of at the first table.
+        Statement check(m_db, QStringLiteral("SELECT count(*) FROM sqlite_master"), objectName());
+        check.step();
+    } catch (const Error& error) {
+        failSchemaRead(error.resultCode());
     }
-    const int systemError = sqlite3_system_errno(m_db);
-    sqlite3_finalize(check);
-    if ((checked & 0xff) == SQLITE_NOTADB)
-        failOpen(QStringLiteral("wrong password, or not a database file"),
-                 Error::Reason::RefusedKey);
-    if (checked != SQLITE_OK)
-        failOpen(openFailure(checked, systemError));
     m_readOnly = sqlite3_db_readonly(m_db, "main") == 1;
     // Room for both tables' pages once decrypted, so that a query over a table just read (the
     // Filters window's search) does not decrypt the file again.
@@ -106,6 +97,13 @@ void Connection::openHandle(const QString& path, const QString& password, int fl
     if (sqlfunctions::registerAll(m_db, &m_idSet) != SQLITE_OK)
         failOpen(QString::fromUtf8(sqlite3_errmsg(m_db)));
     recordJournalFiles();
+}
+
+void Connection::failSchemaRead(int result) {
+    if ((result & 0xff) == SQLITE_NOTADB)
+        failOpen(QStringLiteral("wrong password, or not a database file"),
+                 Error::Reason::RefusedKey);
+    failOpen(openFailure(result, sqlite3_system_errno(m_db)));
 }
 
 namespace {
@@ -215,10 +213,7 @@ void Connection::setBusyTimeout(int milliseconds) {
 int Connection::execute(const QString& sql, const QVariantList& parameters,
                         const QString& componentName) {
     Statement statement(handle(), sql, componentName.isEmpty() ? objectName() : componentName);
-    for (int i = 0; i < parameters.size(); ++i)
-        statement.bind(i + 1, parameters.at(i));
-    while (statement.step()) {
-    }
+    statement.run(parameters);
     return sqlite3_changes(m_db);
 }
 

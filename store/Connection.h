@@ -75,6 +75,7 @@ private:
     qint64 pragmaValue(const QString& name) const;
     void openHandle(const QString& fileName, const QString& password, int flags);
     QString openFailure(int result, int systemError) const;
+    [[noreturn]] void failSchemaRead(int result);
     [[noreturn]] void failOpen(const QString& reason, Error::Reason kind = Error::Reason::Other);
     [[noreturn]] void fail(const QString& message, Error::Reason kind = Error::Reason::Other) const;
 

@@ -4,14 +4,15 @@
 
 namespace store {
 
-Error::Error(const QString& message, Reason reason)
+Error::Error(const QString& message, Reason reason, int resultCode)
     : std::runtime_error(message.toStdString())
-    , m_reason(reason) {
+    , m_reason(reason)
+    , m_resultCode(resultCode) {
 }
 
-Error::Error(const QString& componentName, const QString& message, Reason reason)
+Error::Error(const QString& componentName, const QString& message, Reason reason, int resultCode)
     : Error(componentName.isEmpty() ? message : componentName + QStringLiteral(": ") + message,
-            reason) {
+            reason, resultCode) {
 }
 
 ConflictError::ConflictError(DataSet* dataSet, const QString& componentName, const QString& message,

@@ -15,14 +15,18 @@ public:
     // cannot tell the two apart.
     enum class Reason { Other, RefusedKey };
 
-    explicit Error(const QString& message, Reason reason = Reason::Other);
-    Error(const QString& componentName, const QString& message, Reason reason = Reason::Other);
+    // resultCode: the engine's extended result code where the engine refused something, else 0.
+    explicit Error(const QString& message, Reason reason = Reason::Other, int resultCode = 0);
+    Error(const QString& componentName, const QString& message, Reason reason = Reason::Other,
+          int resultCode = 0);
 
     QString message() const { return QString::fromUtf8(what()); }
     Reason reason() const { return m_reason; }
+    int resultCode() const { return m_resultCode; }
 
 private:
     Reason m_reason;
+    int m_resultCode;
 };
 
 class DataSet;

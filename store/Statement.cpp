@@ -71,6 +71,14 @@ void Statement::reset() {
     sqlite3_reset(m_stmt);
 }
 
+void Statement::run(const QVariantList& values) {
+    for (int i = 0; i < values.size(); ++i)
+        bind(i + 1, values.at(i));
+    while (step()) {
+    }
+    reset();
+}
+
 int Statement::columnCount() const {
     return sqlite3_column_count(m_stmt);
 }
@@ -124,15 +132,17 @@ QVariant Statement::column(int column, FieldType type) const {
 
 void Statement::fail() const {
     const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
-    if ((sqlite3_errcode(m_db) & 0xff) != SQLITE_BUSY)
-        throw Error(m_componentName, message);
+    const int resultCode = sqlite3_extended_errcode(m_db);
+    if ((resultCode & 0xff) != SQLITE_BUSY)
+        throw Error(m_componentName, message, Error::Reason::Other, resultCode);
     // The busy timeout has run out: the lock is another program's, and nothing was lost.
     const QString file = QFileInfo(QString::fromUtf8(sqlite3_db_filename(m_db, "main"))).fileName();
     throw Error(m_componentName,
                 QStringLiteral("%1: another program is writing %2 and did not finish in time; "
                                "nothing was written, and what you typed is kept: try again in a "
                                "moment")
-                    .arg(message, file));
+                    .arg(message, file),
+                Error::Reason::Other, resultCode);
 }
 
 } // namespace store

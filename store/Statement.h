@@ -22,6 +22,9 @@ public:
     bool step();                                    // true while a row is available
     // Makes the statement ready to run again; the bound values stay until bound anew.
     void reset();
+    // Binds the values to positions 1, 2, ..., runs the statement to its end and resets it: one
+    // row of a batch written through one prepared statement.
+    void run(const QVariantList& values);
     int columnCount() const;
     QString columnName(int column) const;
     QVariant column(int column) const; // invalid QVariant for null

@@ -459,6 +459,42 @@ private slots:
         QCOMPARE(m_db->value("danni", "ime", 1), QVariant("Anna"));
     }
 
+    // A caller tells refusals apart by the engine's code, not by its wording.
+    void refusalCarriesTheEnginesCode_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("code");
+        QTest::newRow("no such table") << "SELECT * FROM nowhere" << SQLITE_ERROR;
+        QTest::newRow("key taken")
+            << "INSERT INTO danni (id, ime) VALUES (1, 'Again')" << SQLITE_CONSTRAINT_PRIMARYKEY;
+        QTest::newRow("no such function") << "SELECT unheard_of(1)" << SQLITE_ERROR;
+    }
+    void refusalCarriesTheEnginesCode() {
+        QFETCH(QString, sql);
+        QFETCH(int, code);
+        m_db->addContact({{"ime", "Ana"}});
+        try {
+            m_db->connection().execute(sql);
+            QFAIL("the statement ran");
+        } catch (const Error& error) {
+            QCOMPARE(error.resultCode(), code);
+            QVERIFY2(error.message().startsWith(QLatin1String("TestDatabase: ")),
+                     qPrintable(error.message()));
+        }
+    }
+    void busyRefusalCarriesTheEnginesCode() {
+        auto a = openConnection();
+        a->setBusyTimeout(20);
+        auto other = openConnection(QStringLiteral("other"));
+        other->execute(QStringLiteral("BEGIN IMMEDIATE"));
+        try {
+            a->execute(QStringLiteral("INSERT INTO danni (ime) VALUES ('Ana')"));
+            QFAIL("the insert ran past another program's lock");
+        } catch (const Error& error) {
+            QCOMPARE(error.resultCode() & 0xff, SQLITE_BUSY);
+        }
+        other->execute(QStringLiteral("ROLLBACK"));
+    }
+
     // Another program holds the write lock past the busy timeout: the save is refused and the
     // row stays pending with everything typed, then succeeds once the lock is gone.
     void refusedSaveKeepsTheRow() {

@@ -8,6 +8,7 @@
 #include "Gauge.h"
 #include "ManualClock.h"
 #include "Schema.h"
+#include "Statement.h"
 #include "TestDatabase.h"
 
 #include <QLabel>
@@ -15,7 +16,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <sqlite3.h>
 #include <stdexcept>
 
 namespace {
@@ -205,7 +205,10 @@ void TestVantikWindow::alertsInOrderWhileTheGaugeAdvances() {
     QCOMPARE(gauge->text(), QStringLiteral("100%"));
     QVERIFY(m_boxes->errors.isEmpty());
     auto* connection = window.findChild<store::Connection*>(QStringLiteral("ADOConnection1"));
-    QCOMPARE(sqlite3_total_changes(connection->handle()), 0);
+    store::Statement changes(connection->handle(), QStringLiteral("SELECT total_changes()"),
+                             QStringLiteral("test"));
+    QVERIFY(changes.step());
+    QCOMPARE(changes.column(0).toInt(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 30000);
 }
 

@@ -251,14 +251,6 @@ QVariantList SampleGenerator::loan(const QList<qint64>& contactIds,
     return {what, lentOn, dueBack, clients.at(below(int(clients.size())))};
 }
 
-void runWith(store::Statement& statement, const QVariantList& values) {
-    for (int i = 0; i < values.size(); ++i) {
-        statement.bind(i + 1, values.at(i));
-    }
-    statement.step();
-    statement.reset();
-}
-
 const char kInsertContact[] =
     "INSERT INTO danni (ime, prezime, familia, rd, other, adres, tel, tel1, tel2, timer1, timer2, "
     "timer3, timer4, ts1, ts2, ts3, ts4, status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
@@ -279,10 +271,10 @@ SampleCounts fillSample(store::Connection& connection, int contactCount, const Q
         store::Statement insert(connection.handle(), QString::fromLatin1(kInsertContact),
                                 QStringLiteral("danni"));
         for (int i = 0; i < contactCount; ++i) {
-            runWith(insert, generator.contact(i));
+            insert.run(generator.contact(i));
             contactIds.append(connection.lastInsertRowId());
             if (i % kDeletedEvery == kDeletedEvery - 1) {
-                runWith(insert, generator.contact(contactCount + i));
+                insert.run(generator.contact(contactCount + i));
                 deletedIds.append(connection.lastInsertRowId());
             }
         }
@@ -292,7 +284,7 @@ SampleCounts fillSample(store::Connection& connection, int contactCount, const Q
                                 QStringLiteral("DELETE FROM danni WHERE id = ?"),
                                 QStringLiteral("danni"));
         for (const qint64 id : deletedIds) {
-            runWith(remove, {id});
+            remove.run({id});
         }
     }
     const int loanCount = contactIds.isEmpty() ? 0 : contactCount;
@@ -300,7 +292,7 @@ SampleCounts fillSample(store::Connection& connection, int contactCount, const Q
         store::Statement insert(connection.handle(), QString::fromLatin1(kInsertLoan),
                                 QStringLiteral("zaemi"));
         for (int i = 0; i < loanCount; ++i) {
-            runWith(insert, generator.loan(contactIds, deletedIds));
+            insert.run(generator.loan(contactIds, deletedIds));
         }
     }
     transaction.commit();
