@@ -69,6 +69,24 @@ double fromDateTime(const QDateTime& localDateTime) {
     return compose(days, double(local.time().msecsSinceStartOfDay()) / kMSecsPerDay);
 }
 
+double fromVariant(const QVariant& value, bool* ok) {
+    bool unused = false;
+    bool& converted = ok ? *ok : unused;
+    converted = !value.isNull();
+    if (!converted)
+        return 0;
+    if (value.metaType().id() == QMetaType::QDateTime)
+        return fromDateTime(value.toDateTime());
+    if (value.metaType().id() == QMetaType::QDate)
+        return fromDate(value.toDate());
+    const double days = value.toDouble(&converted);
+    return converted ? days : 0;
+}
+
+double withDate(double value, const QDate& date) {
+    return compose(date.toJulianDay() - kJulianDayOfDayZero, std::fabs(value - std::trunc(value)));
+}
+
 double addDays(double value, int days) {
     qint64 whole = 0;
     if (!wholeDays(value, &whole))

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <QVariant>
 
 // Date-time values: a double day count from 30 December 1899 (day 0), the fraction being the
 // time of day. 0 and null mean "not set". The calendar date is the whole-day part truncated
@@ -18,6 +19,12 @@ QDateTime toLocalDateTime(double value);
 
 double fromDate(const QDate& date);
 double fromDateTime(const QDateTime& localDateTime);
+// A number as it stands, a QDate or a local QDateTime; null and anything else give 0 ("not set")
+// and false in *ok.
+double fromVariant(const QVariant& value, bool* ok = nullptr);
+
+// The value moved to another calendar date, keeping its time of day.
+double withDate(double value, const QDate& date);
 
 // The whole day count of a value (toward zero); the Julian day is this plus kJulianDayOfDayZero.
 // Values that are not finite or lie outside the calendar's range give false.

@@ -211,14 +211,8 @@ QVariant Field::checked(const QVariant& value) const {
                  .arg(m_def.size));
     }
     if (m_def.type == FieldType::DateTime) {
-        double days = 0;
-        bool ok = true;
-        if (value.metaType().id() == QMetaType::QDateTime)
-            days = datetime::fromDateTime(value.toDateTime());
-        else if (value.metaType().id() == QMetaType::QDate)
-            days = datetime::fromDate(value.toDate());
-        else
-            days = value.toDouble(&ok);
+        bool ok = false;
+        const double days = datetime::fromVariant(value, &ok);
         qint64 whole = 0;
         if (!ok || !datetime::wholeDays(days, &whole))
             fail(QStringLiteral("'%1' is not a valid date for field '%2'")

@@ -14,23 +14,8 @@
 #include <QHelpEvent>
 #include <QToolTip>
 
-#include <cmath>
-
 namespace widgets {
 namespace {
-
-// The stored day count of a cell, 0 for null ("not set").
-double dayCount(const QVariant& value) {
-    if (!value.isValid() || value.isNull())
-        return 0;
-    if (value.metaType().id() == QMetaType::QDateTime)
-        return store::datetime::fromDateTime(value.toDateTime());
-    if (value.metaType().id() == QMetaType::QDate)
-        return store::datetime::fromDate(value.toDate());
-    bool ok = false;
-    const double days = value.toDouble(&ok);
-    return ok ? days : 0;
-}
 
 // The grid model edits a date-time through its display text; the delegate needs the value itself.
 QVariant storedValue(const QModelIndex& index) {
@@ -42,15 +27,8 @@ QVariant storedValue(const QModelIndex& index) {
 }
 
 QDate calendarDate(const QModelIndex& index) {
-    const double days = dayCount(storedValue(index));
+    const double days = store::datetime::fromVariant(storedValue(index));
     return days == 0 ? QDate() : store::datetime::calendarDate(days);
-}
-
-// The new date with the time of day of the value it replaces.
-double withTimeOfDay(const QDate& date, double previous) {
-    const double timeOfDay = previous == 0 ? 0 : std::abs(previous - std::trunc(previous));
-    const double days = store::datetime::fromDate(date);
-    return days < 0 ? days - timeOfDay : days + timeOfDay;
 }
 
 } // namespace
@@ -92,7 +70,8 @@ void MaskedDateDelegate::setModelData(QWidget* editor, QAbstractItemModel* model
         // An unchanged date writes nothing, so that the time of day stays as it was stored.
         if (dateEdit->date() == calendarDate(index))
             return;
-        const double value = withTimeOfDay(dateEdit->date(), dayCount(storedValue(index)));
+        const double value = store::datetime::withDate(
+            store::datetime::fromVariant(storedValue(index)), dateEdit->date());
         runHandler(m_view, [&] { model->setData(index, value, Qt::EditRole); });
         return;
     }

@@ -113,6 +113,27 @@ private slots:
         QCOMPARE(datetime::toLocalDateTime(moved), expected);
     }
 
+    // The time of day counts backwards before day zero, so moving across it must flip its sign.
+    void withDateKeepsTheTimeOfDay_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QDateTime>("expected");
+        QTest::newRow("to a later day")
+            << 45000.75 << QDate(2023, 3, 16) << QDateTime(QDate(2023, 3, 16), QTime(18, 0));
+        QTest::newRow("to before day zero")
+            << 45000.75 << QDate(1899, 12, 29) << QDateTime(QDate(1899, 12, 29), QTime(18, 0));
+        QTest::newRow("from before day zero")
+            << -1.25 << QDate(2023, 3, 15) << QDateTime(QDate(2023, 3, 15), QTime(6, 0));
+        QTest::newRow("no time of day")
+            << 0.0 << QDate(2024, 2, 29) << QDateTime(QDate(2024, 2, 29), QTime(0, 0));
+    }
+    void withDateKeepsTheTimeOfDay() {
+        QFETCH(double, value);
+        QFETCH(QDate, date);
+        QFETCH(QDateTime, expected);
+        QCOMPARE(datetime::toLocalDateTime(datetime::withDate(value, date)), expected);
+    }
+
     void valuesOutsideTheCalendar_data() {
         QTest::addColumn<double>("value");
         QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN();
