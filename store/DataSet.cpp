@@ -2,11 +2,12 @@
 
 #include "Connection.h"
 #include "Error.h"
+#include "FieldIndex.h"
+#include "RowFilter.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHash>
-#include <QRegularExpression>
 
 #include <numeric>
 #include <unordered_map>
@@ -15,10 +16,6 @@
 namespace store {
 
 namespace {
-
-bool isIntegerType(FieldType type) {
-    return type == FieldType::AutoInc || type == FieldType::Integer || type == FieldType::SmallInt;
-}
 
 // Rows no longer shown, freed when Qt deletes the event: after the paint that shows the rows read
 // next, since that paint is posted at a higher priority. Freeing a large result takes tens of
@@ -56,42 +53,48 @@ struct DataSet::Impl {
     Row* calculating = nullptr;
     QHash<QString, int> fieldIndex;
 
-    // The parsed filter: rows whose field `conditionField` equals `conditionValue`.
-    int conditionField = -1;
-    qint64 conditionValue = 0;
+    RowFilter filter;
 
-    // Lookup indices by key field: value -> first visible position; rebuilt after any change.
-    mutable QHash<int, QHash<qint64, int>> lookupIndex;
+    // Lookup indexes by key field, over the visible positions; rebuilt after any change.
+    mutable std::unordered_map<int, FieldIndex> lookupIndex;
 
     // The rows by the value of the filter's field, so that switching a filter on costs only the
     // rows it shows (the details panel filters the loans at every contact selection); dropped
     // whenever the rows change.
     int filterIndexField = -1;
-    std::unordered_map<qint64, std::vector<int>> filterIndex;
+    FieldIndex filterIndex;
 
     void rowsChanged() {
         lookupIndex.clear();
         filterIndexField = -1;
-        filterIndex.clear();
+        filterIndex = {};
     }
-    const std::vector<int>& rowsWhere(int field, qint64 value);
+    std::vector<int> rowsWhere(const RowFilter& condition);
+    // The index of `field` over every row, or over the rows at `positions` only.
+    FieldIndex indexOf(int field, const std::vector<int>* positions) const;
 
     bool hasCurrentRow() const { return current >= 0 && current < int(visible.size()); }
     Row& currentRow() { return rows[size_t(visible[size_t(current)])]; }
 };
 
-const std::vector<int>& DataSet::Impl::rowsWhere(int field, qint64 value) {
-    if (filterIndexField != field) {
-        filterIndex.clear();
-        for (int i = 0; i < int(rows.size()); ++i) {
-            if (const QVariant& cell = rows[size_t(i)][size_t(field)]; !cell.isNull())
-                filterIndex[cell.toLongLong()].push_back(i);
-        }
-        filterIndexField = field;
+std::vector<int> DataSet::Impl::rowsWhere(const RowFilter& condition) {
+    if (filterIndexField != condition.field) {
+        filterIndex = indexOf(condition.field, nullptr);
+        filterIndexField = condition.field;
     }
-    static const std::vector<int> none;
-    const auto found = filterIndex.find(value);
-    return found == filterIndex.end() ? none : found->second;
+    return filterIndex.positionsOf(condition.value);
+}
+
+FieldIndex DataSet::Impl::indexOf(int field, const std::vector<int>* positions) const {
+    const int count = int(positions ? positions->size() : rows.size());
+    std::vector<FieldIndex::Entry> entries;
+    entries.reserve(size_t(count));
+    for (int position = 0; position < count; ++position) {
+        const size_t row = size_t(positions ? (*positions)[size_t(position)] : position);
+        if (const QVariant& cell = rows[row][size_t(field)]; !cell.isNull())
+            entries.push_back({cell.toLongLong(), position});
+    }
+    return FieldIndex(std::move(entries));
 }
 
 DataSet::DataSet(const QString& componentName, Connection* connection,
@@ -114,6 +117,7 @@ DataSet::DataSet(const QString& componentName, Connection* connection,
         m_fields << new Field(this, i, ordered.at(i));
         m_impl->fieldIndex.insert(ordered.at(i).name, i);
     }
+    m_keyField = findKeyField();
 }
 
 DataSet::~DataSet() = default;
@@ -363,28 +367,12 @@ void DataSet::Refresh() {
 void DataSet::setFilter(const QString& filter) {
     if (filter == m_filter)
         return;
-    int conditionField = -1;
-    qint64 conditionValue = 0;
-    if (!filter.trimmed().isEmpty()) {
-        static const QRegularExpression syntax(
-            QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*=\\s*([+-]?[0-9]+)\\s*$"));
-        const QRegularExpressionMatch match = syntax.match(filter);
-        const Field* field = match.hasMatch() ? FindField(match.captured(1)) : nullptr;
-        bool valid = field && isIntegerType(field->DataType());
-        if (valid)
-            conditionValue = match.captured(2).toLongLong(&valid);
-        if (!valid)
-            fail(QStringLiteral("Cannot filter on '%1': a filter reads <integer field>=<whole "
-                                "number>, such as client_ID=5")
-                     .arg(filter));
-        conditionField = field->index();
-    }
+    const RowFilter condition = RowFilter::parse(filter, *this);
     const bool effective = m_active && m_filtered;
     if (effective)
         settle();
     m_filter = filter;
-    m_impl->conditionField = conditionField;
-    m_impl->conditionValue = conditionValue;
+    m_impl->filter = condition;
     if (!effective)
         return;
     applyFilter();
@@ -438,21 +426,14 @@ QVariant DataSet::Lookup(const QString& keyField, const QVariant& keyValue,
     if (!isNumber)
         return {};
     auto index = m_impl->lookupIndex.find(key->index());
-    if (index == m_impl->lookupIndex.end()) {
-        QHash<qint64, int> built;
-        built.reserve(qsizetype(m_impl->visible.size()));
-        for (int position = 0; position < int(m_impl->visible.size()); ++position) {
-            const QVariant& value =
-                m_impl->rows[size_t(m_impl->visible[size_t(position)])][keyIndex];
-            if (!value.isNull())
-                built.insert(value.toLongLong(), position); // keeps the first
-        }
-        index = m_impl->lookupIndex.insert(key->index(), built);
-    }
-    const auto found = index->constFind(wanted);
-    if (found == index->constEnd())
+    if (index == m_impl->lookupIndex.end())
+        index = m_impl->lookupIndex
+                    .emplace(key->index(), m_impl->indexOf(key->index(), &m_impl->visible))
+                    .first;
+    const int found = index->second.firstPositionOf(wanted);
+    if (found < 0)
         return {};
-    return m_impl->rows[size_t(m_impl->visible[size_t(*found)])][resultIndex];
+    return m_impl->rows[size_t(m_impl->visible[size_t(found)])][resultIndex];
 }
 
 int DataSet::visibleRowCount() const {
@@ -598,8 +579,8 @@ void DataSet::calculate(Row& row) {
 void DataSet::applyFilter() {
     m_impl->lookupIndex.clear();
     std::vector<int>& visible = m_impl->visible;
-    if (m_filtered && m_impl->conditionField >= 0) {
-        visible = m_impl->rowsWhere(m_impl->conditionField, m_impl->conditionValue);
+    if (m_filtered && !m_impl->filter.keepsEveryRow()) {
+        visible = m_impl->rowsWhere(m_impl->filter);
         return;
     }
     visible.resize(m_impl->rows.size());
@@ -619,7 +600,7 @@ void DataSet::clearPending() {
     m_modified = false;
 }
 
-int DataSet::keyFieldIndex() const {
+int DataSet::findKeyField() const {
     for (const Field* field : m_fields) {
         if (field->DataType() == FieldType::AutoInc && !field->isCalculated())
             return field->index();

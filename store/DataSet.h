@@ -128,6 +128,8 @@ protected:
 
     [[noreturn]] void fail(const QString& message) const;
     int storedFieldCount() const { return m_storedFieldCount; }
+    // The stored AutoInc field that names a row; -1 when there is none.
+    int keyFieldIndex() const { return m_keyField; }
     // For a data set that holds its rows itself (a forward-only read): what Active, Bof, Eof and
     // State report, and the calculated fields of a row it holds.
     void setCursorState(bool active, bool bof, bool eof);
@@ -141,13 +143,14 @@ private:
     void applyFilter();
     void placeCursor(int visibleRow);
     void clearPending();
-    int keyFieldIndex() const;
+    int findKeyField() const;
 
     struct Impl;
     std::unique_ptr<Impl> m_impl;
     Connection* m_connection;
     QList<Field*> m_fields;
     int m_storedFieldCount = 0;
+    int m_keyField = -1;
     CalcFieldsHandler m_onCalcFields;
     QString m_rowNoun;
     QString m_rowCaptionField;

@@ -31,10 +31,6 @@ QString leftCharacters(const QString& text, qsizetype characters) {
     return text.left(units);
 }
 
-bool isInteger(FieldType type) {
-    return type == FieldType::AutoInc || type == FieldType::Integer || type == FieldType::SmallInt;
-}
-
 bool isText(FieldType type) {
     return type == FieldType::Text || type == FieldType::Memo;
 }
@@ -126,17 +122,10 @@ QString Field::DisplayText() const {
 QString Field::displayTextOf(const QVariant& value) const {
     if (value.isNull())
         return {};
-    switch (m_def.type) {
-    case FieldType::DateTime:
+    if (m_def.type == FieldType::DateTime)
         return isNumber(value) ? formatDateTime(value.toDouble(), m_def.displayFormat) : QString();
-    case FieldType::AutoInc:
-    case FieldType::Integer:
-    case FieldType::SmallInt:
+    if (isIntegerType(m_def.type))
         return QString::number(value.toLongLong());
-    case FieldType::Text:
-    case FieldType::Memo:
-        break;
-    }
     return value.toString();
 }
 
@@ -154,7 +143,7 @@ void Field::setAsString(const QString& text) {
         Clear();
         return;
     }
-    if (isInteger(m_def.type)) {
+    if (isIntegerType(m_def.type)) {
         bool ok = false;
         const qlonglong number = trimmed.toLongLong(&ok);
         if (!ok)

@@ -13,6 +13,11 @@ enum class FieldType {
     DateTime, // date-time value (REAL day count), see DateTime.h
 };
 
+// The types whose values are whole numbers.
+constexpr bool isIntegerType(FieldType type) {
+    return type == FieldType::AutoInc || type == FieldType::Integer || type == FieldType::SmallInt;
+}
+
 enum class FieldKind { Data, Calculated };
 
 struct FieldDef {

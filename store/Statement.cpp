@@ -109,24 +109,13 @@ QVariant Statement::column(int column, FieldType type) const {
     const int stored = sqlite3_column_type(m_stmt, column);
     if (stored == SQLITE_NULL)
         return {};
-    switch (type) {
-    case FieldType::AutoInc:
-    case FieldType::Integer:
-    case FieldType::SmallInt:
-        if (stored == SQLITE_INTEGER) {
-            const qint64 value = sqlite3_column_int64(m_stmt, column);
-            if (value == qint64(int(value)))
-                return QVariant(int(value));
-        }
-        break;
-    case FieldType::DateTime:
-        if (stored == SQLITE_FLOAT || stored == SQLITE_INTEGER)
-            return QVariant(sqlite3_column_double(m_stmt, column));
-        break;
-    case FieldType::Text:
-    case FieldType::Memo:
-        break;
+    if (isIntegerType(type) && stored == SQLITE_INTEGER) {
+        const qint64 value = sqlite3_column_int64(m_stmt, column);
+        if (value == qint64(int(value)))
+            return QVariant(int(value));
     }
+    if (type == FieldType::DateTime && (stored == SQLITE_FLOAT || stored == SQLITE_INTEGER))
+        return QVariant(sqlite3_column_double(m_stmt, column));
     return this->column(column);
 }
 

@@ -58,14 +58,11 @@ void Table::insertRow(Row& row) {
     QStringList columns;
     QStringList marks;
     QVariantList values;
-    int key = -1;
+    const int key = keyFieldIndex();
     for (int i = 0; i < storedFieldCount(); ++i) {
-        const Field* field = Fields().at(i);
-        if (field->DataType() == FieldType::AutoInc) {
-            key = i;
+        if (i == key)
             continue;
-        }
-        columns << field->FieldName();
+        columns << Fields().at(i)->FieldName();
         marks << QStringLiteral("?");
         values << row[size_t(i)];
     }
@@ -82,7 +79,7 @@ void Table::updateRow(const Row& original, Row& changed, RowCheck check) {
     QVariantList values;
     std::vector<int> changedColumns;
     for (int i = 0; i < storedFieldCount(); ++i) {
-        if (i == keyColumn() || original[size_t(i)] == changed[size_t(i)])
+        if (i == keyFieldIndex() || original[size_t(i)] == changed[size_t(i)])
             continue;
         assignments << Fields().at(i)->FieldName() + QStringLiteral(" = ?");
         values << changed[size_t(i)];
@@ -90,7 +87,7 @@ void Table::updateRow(const Row& original, Row& changed, RowCheck check) {
     }
     if (assignments.isEmpty())
         return;
-    if (keyColumn() < 0 || original[size_t(keyColumn())].isNull())
+    if (keyFieldIndex() < 0 || original[size_t(keyFieldIndex())].isNull())
         fail(QStringLiteral("The row has no key; it was not saved"));
     std::vector<int> checked = identity(check);
     if (check == RowCheck::AsRead && m_keyIsUnique)
@@ -110,7 +107,7 @@ void Table::updateRow(const Row& original, Row& changed, RowCheck check) {
 // A delete compares the whole row as it was read, so that nothing another program changed
 // meanwhile goes unseen.
 void Table::deleteRow(const Row& original, RowCheck check) {
-    if (keyColumn() < 0 || original[size_t(keyColumn())].isNull())
+    if (keyFieldIndex() < 0 || original[size_t(keyFieldIndex())].isNull())
         fail(QStringLiteral("The row has no key; it was not deleted"));
     const std::vector<int> checked = check == RowCheck::AsRead ? allColumns() : identity(check);
     const int affected = connection()->execute(
@@ -125,11 +122,11 @@ void Table::deleteRow(const Row& original, RowCheck check) {
 // otherwise every column. Overwriting goes by the key alone, which needs it to be unique.
 std::vector<int> Table::identity(RowCheck check) const {
     if (m_keyIsUnique)
-        return {keyColumn()};
+        return {keyFieldIndex()};
     if (check == RowCheck::Overwrite)
         fail(QStringLiteral("The key %1 does not name one row of %2; the row cannot be written "
                             "over another program's version")
-                 .arg(Fields().at(keyColumn())->FieldName(), m_tableName));
+                 .arg(Fields().at(keyFieldIndex())->FieldName(), m_tableName));
     return allColumns();
 }
 
@@ -155,20 +152,12 @@ QVariantList Table::valuesOf(const Row& row, const std::vector<int>& columns) {
     return values;
 }
 
-int Table::keyColumn() const {
-    for (int i = 0; i < storedFieldCount(); ++i) {
-        if (Fields().at(i)->DataType() == FieldType::AutoInc)
-            return i;
-    }
-    return -1;
-}
-
 // Whether the key column alone names one row: the table's only primary-key column, or the only
 // column of a unique index. A file made by another program may declare it either way, or not.
 bool Table::readKeyIsUnique() const {
-    if (keyColumn() < 0)
+    if (keyFieldIndex() < 0)
         return false;
-    const QString key = Fields().at(keyColumn())->FieldName();
+    const QString key = Fields().at(keyFieldIndex())->FieldName();
     const auto sameName = [&key](const QVariant& name) {
         return name.toString().compare(key, Qt::CaseInsensitive) == 0;
     };

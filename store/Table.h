@@ -28,7 +28,6 @@ private:
     std::vector<int> allColumns() const;
     QString conditions(const std::vector<int>& columns) const;
     static QVariantList valuesOf(const Row& row, const std::vector<int>& columns);
-    int keyColumn() const;
     bool readKeyIsUnique() const;
 
     QString m_tableName;

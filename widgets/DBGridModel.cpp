@@ -129,16 +129,9 @@ QVariant DBGridModel::data(const QModelIndex& index, int role) const {
             return dataSet()->displayTextAt(index.row(), field->index());
         return dataSet()->valueAt(index.row(), field->index());
     case Qt::TextAlignmentRole:
-        if (column(index.column())->isLookup())
+        if (column(index.column())->isLookup() || !store::isIntegerType(field->DataType()))
             return {};
-        switch (field->DataType()) {
-        case store::FieldType::AutoInc:
-        case store::FieldType::Integer:
-        case store::FieldType::SmallInt:
-            return int(Qt::AlignRight | Qt::AlignVCenter);
-        default:
-            return {};
-        }
+        return int(Qt::AlignRight | Qt::AlignVCenter);
     default:
         return {};
     }

@@ -605,6 +605,24 @@ private slots:
         QCOMPARE(table.Lookup("id", 3, "ime"), QVariant("Vera"));
     }
 
+    void lookupOfARepeatedValueFindsTheFirstVisibleRow() {
+        for (const auto& [what, client] :
+             {std::pair{"pen", 3}, {"book", 2}, {"cup", 3}, {"map", 2}})
+            m_db->addLoan({{"what", what}, {"client_ID", client}});
+        Table& loans = openLoans();
+        QCOMPARE(loans.Lookup("client_ID", 3, "what"), QVariant("pen"));
+        QCOMPARE(loans.Lookup("client_ID", 2, "what"), QVariant("book"));
+        loans.moveTo(1);
+        loans.Delete();
+        QCOMPARE(loans.Lookup("client_ID", 2, "what"), QVariant("map"));
+        loans.setFilter(QStringLiteral("client_ID=3"));
+        loans.setFiltered(true);
+        loans.Next();
+        loans.FieldByName("client_ID")->setAsInteger(2);
+        loans.Post();
+        QCOMPARE(loans.Lookup("client_ID", 2, "what"), QVariant("cup"));
+    }
+
     void emptyTextIsStoredAsNull() {
         m_db->addContact({{"ime", "Ana"}});
         Table& table = openContacts();
