@@ -6,6 +6,7 @@
 #include "DateEntryFormat.h"
 #include "FieldLink.h"
 #include "Handlers.h"
+#include "StayShown.h"
 #include "Table.h"
 
 #include <QCloseEvent>
@@ -20,6 +21,7 @@ TfmNewPerson::TfmNewPerson(QWidget* parent)
     widgets::FieldLink::bindAll(this, Ftrelvo->DataSource1);
     connect(cxButton1, &QPushButton::clicked, this, &TfmNewPerson::okPressed);
     widgets::pressFocusedButtonsOnEnter(this);
+    widgets::restoreWhenMinimized(this);
     // No control is named active: the page control's tabs take the focus.
     PageControl1->setFocus(Qt::OtherFocusReason);
     widgets::runHandler(this, [this] { FormCreate(); });

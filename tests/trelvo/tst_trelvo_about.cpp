@@ -55,6 +55,7 @@ private slots:
     void componentsInDeclarationOrder();
     void okClosesWithModalResultOk();
     void closedByTheWindowManagerAsOk();
+    void minimisedByTheWindowManagerComesBack();
     void okIsTheOnlyControlTakingFocus();
     void eachLinkClickOpensTheHomePageOnce();
     void linkOpensTheAddressNotTheLabelText();
@@ -183,6 +184,14 @@ void TestAbout::okClosesWithModalResultOk() {
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.first().first().toInt(), int(QDialog::Accepted));
     QVERIFY(!m_about->isVisible());
+}
+
+void TestAbout::minimisedByTheWindowManagerComesBack() {
+    m_about->open();
+    QVERIFY(QTest::qWaitForWindowExposed(m_about.get()));
+    m_about->setWindowState(Qt::WindowMinimized);
+    QTRY_VERIFY(!m_about->isMinimized());
+    QVERIFY(m_about->isVisible());
 }
 
 void TestAbout::okIsTheOnlyControlTakingFocus() {

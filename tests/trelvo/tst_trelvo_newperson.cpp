@@ -108,6 +108,7 @@ private slots:
     void closedByTheWindowManagerDoesWhatOkDoes_data();
     void closedByTheWindowManagerDoesWhatOkDoes();
     void enterOnOkPressesIt();
+    void minimisedByTheWindowManagerComesBack();
     void deleteAsksAndOnlyYesDeletes_data();
     void deleteAsksAndOnlyYesDeletes();
     void deleteOnAnEmptyTableShowsTheError();
@@ -636,6 +637,25 @@ void TestNewPerson::enterOnOkPressesIt() {
     QVERIFY(closed);
     QCOMPARE(m_database->value(QStringLiteral("danni"), QStringLiteral("tel"), id).toString(),
              QStringLiteral("0888"));
+}
+
+// A window manager that still offers minimise hides the main window with the editor; both come
+// back, with what was typed, instead of leaving an empty screen.
+void TestNewPerson::minimisedByTheWindowManagerComesBack() {
+    m_database->addContact({{"ime", "Ana"}});
+    openMainWindow();
+    bool restored = false;
+    withEditor(command("Action7"), [&](TfmNewPerson* editor) {
+        typeInto(editor, QStringLiteral("cxDBTextEdit4"), QStringLiteral("0888"));
+        Ftrelvo->setWindowState(Qt::WindowMinimized);
+        editor->setWindowState(Qt::WindowMinimized);
+        QTRY_VERIFY(!editor->isMinimized() && !Ftrelvo->isMinimized());
+        restored = editor->isVisible() && Ftrelvo->isVisible();
+        QCOMPARE(component<QLineEdit>(editor, QStringLiteral("cxDBTextEdit4"))->text(),
+                 QStringLiteral("0888"));
+        component<QPushButton>(editor, QStringLiteral("cxButton1"))->click();
+    });
+    QVERIFY(restored);
 }
 
 void TestNewPerson::deleteAsksAndOnlyYesDeletes_data() {
