@@ -1,6 +1,7 @@
 #include "DBGridDelegate.h"
 
 #include "DBTableView.h"
+#include "OneLineValidator.h"
 #include "RefusedEntry.h"
 
 #include <QApplication>
@@ -13,6 +14,14 @@ namespace widgets {
 DBGridDelegate::DBGridDelegate(QAbstractItemView* view)
     : QStyledItemDelegate(view)
     , m_refused(new RefusedEntry(view, this)) {
+}
+
+QWidget* DBGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                      const QModelIndex& index) const {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* text = qobject_cast<QLineEdit*>(editor))
+        text->setValidator(new OneLineValidator(text));
+    return editor;
 }
 
 void DBGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {

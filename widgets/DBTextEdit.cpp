@@ -3,42 +3,13 @@
 #include "Field.h"
 #include "FieldLink.h"
 #include "InputError.h"
+#include "OneLineValidator.h"
 
 #include <QToolTip>
-#include <QValidator>
 
 #include <algorithm>
 
 namespace widgets {
-
-// Takes a one-line text of at most `limit` characters (none when 0); any longer is refused as a
-// whole. Line breaks and tabs, which only a paste brings, become blanks.
-class OneLineValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-
-    void setLimit(qsizetype limit) { m_limit = limit; }
-    qsizetype limit() const { return m_limit; }
-    qsizetype refusedLength() const { return m_refusedLength; }
-
-    State validate(QString& input, int&) const override {
-        for (QChar& c : input) {
-            if (c == u'\n' || c == u'\r' || c == u'\t' || c == QChar::LineSeparator ||
-                c == QChar::ParagraphSeparator)
-                c = u' ';
-        }
-        const qsizetype length = store::characterCount(input);
-        if (m_limit > 0 && length > m_limit) {
-            m_refusedLength = length;
-            return Invalid;
-        }
-        return Acceptable;
-    }
-
-private:
-    qsizetype m_limit = 0;
-    mutable qsizetype m_refusedLength = 0;
-};
 
 namespace {
 

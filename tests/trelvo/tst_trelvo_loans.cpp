@@ -15,6 +15,8 @@
 #include "Table.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
@@ -69,6 +71,7 @@ private slots:
     void dateTypedThroughTheMaskLandsAsItsDayCount();
     void impossibleOrHalfTypedDateIsRefused_data();
     void impossibleOrHalfTypedDateIsRefused();
+    void pastedLineBreakInWhatBecomesABlank();
     void tooLongWhatIsRefusedAndKeptTyped_data();
     void tooLongWhatIsRefusedAndKeptTyped();
     void conflictingSaveAsksHowToGoOn_data();
@@ -571,6 +574,23 @@ void TestLoans::impossibleOrHalfTypedDateIsRefused() {
     QCOMPARE(m_database->value(QStringLiteral("zaemi"), QStringLiteral("date_back"), umbrella),
              QVariant(45358.0));
     QCOMPARE(m_boxes->errors.size(), 1);
+}
+
+void TestLoans::pastedLineBreakInWhatBecomesABlank() {
+    selectContact(m_ana);
+    QVERIFY(openWindow());
+    const qint64 umbrella = m_owner->tblzaemi->FieldByName(QStringLiteral("zaemi_ID"))->AsInteger();
+    auto* editor = static_cast<QLineEdit*>(editCell(0, 0));
+    QVERIFY(editor);
+    editor->selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("Red\numbrella\tlarge"));
+    QTest::keySequence(editor, QKeySequence::Paste);
+    QCOMPARE(editor->text(), QStringLiteral("Red umbrella large"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!openEditor());
+    QTest::keyClick(grid(), Qt::Key_Down);
+    QCOMPARE(m_database->value(QStringLiteral("zaemi"), QStringLiteral("what"), umbrella),
+             QVariant(QStringLiteral("Red umbrella large")));
 }
 
 void TestLoans::tooLongWhatIsRefusedAndKeptTyped_data() {
