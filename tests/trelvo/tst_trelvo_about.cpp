@@ -6,7 +6,10 @@
 #include "Resources.h"
 #include "UrlOpener.h"
 
+#include "Component.h"
 #include "FakeMessageBoxes.h"
+#include "ModalDriver.h"
+#include "StartedMainWindow.h"
 #include "TestDatabase.h"
 
 #include <QAction>
@@ -18,7 +21,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
-#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -71,10 +73,7 @@ private:
     std::unique_ptr<TfmAbout> m_about;
     std::unique_ptr<FakeUrlOpener> m_opener;
     template <typename T = QWidget> T* component(const char* name) const {
-        auto* found = m_about->findChild<T*>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("missing component %s", name);
-        return found;
+        return ::component<T>(m_about.get(), QLatin1String(name));
     }
 };
 
@@ -278,27 +277,26 @@ void TestAbout::screenshot() {
 void TestAbout::aboutCommandShowsTheWindowUntilOk() {
     TestDatabase database;
     FakeMessageBoxes boxes;
-    const std::unique_ptr<TFtrelvo> mainWindow = trelvo::createMainWindow();
+    const std::unique_ptr<TFtrelvo> mainWindow = startMainWindow();
     QVERIFY(mainWindow);
-    mainWindow->show();
-    QVERIFY(QTest::qWaitForWindowActive(mainWindow.get()));
 
     QPointer<TfmAbout> shown;
     bool modal = false;
     bool openAfterLinkClicks = false;
-    QTimer::singleShot(0, this, [&] {
-        shown = qobject_cast<TfmAbout*>(QApplication::activeModalWidget());
-        if (!shown)
-            return;
-        modal = shown == fmAbout && shown->isModal();
+    bool closedByOk = false;
+    const ModalDriver<TfmAbout> about([&](TfmAbout* window) {
+        shown = window;
+        modal = window == fmAbout && window->isModal();
         for (int click = 0; click < 2; ++click)
-            QTest::mouseClick(shown->findChild<QWidget*>("Label5"), Qt::LeftButton);
-        openAfterLinkClicks = shown->isVisible();
-        QTest::mouseClick(shown->findChild<QWidget*>("cxButton1"), Qt::LeftButton);
+            QTest::mouseClick(window->findChild<QWidget*>("Label5"), Qt::LeftButton);
+        openAfterLinkClicks = window->isVisible();
+        QTest::mouseClick(window->findChild<QWidget*>("cxButton1"), Qt::LeftButton);
+        closedByOk = !window->isVisible();
     });
     mainWindow->findChild<QAction*>("Action4")->trigger();
     QVERIFY(modal);
     QVERIFY(openAfterLinkClicks);
+    QVERIFY(closedByOk);
     QCOMPARE(m_opener->opened, QList<QUrl>({QUrl(kHomePage), QUrl(kHomePage)}));
     QTRY_VERIFY(!shown);
     QCOMPARE(fmAbout, nullptr);

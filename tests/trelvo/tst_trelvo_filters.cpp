@@ -6,9 +6,12 @@
 #include "DBGridColumn.h"
 #include "DBGridModel.h"
 #include "DBTableView.h"
+#include "Component.h"
 #include "FakeMessageBoxes.h"
 #include "MainWindowData.h"
 #include "MemoViewer.h"
+#include "ModalDriver.h"
+#include "StartedMainWindow.h"
 #include "TestDatabase.h"
 
 #include "Connection.h"
@@ -23,7 +26,6 @@
 #include <QHelpEvent>
 #include <QPointer>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -161,10 +163,7 @@ void TestFilters::cleanup() {
 }
 
 template <typename T> T* TestFilters::component(const QString& name) const {
-    auto* found = m_filters->findChild<T*>(name);
-    if (!found)
-        qFatal("no component %s", qPrintable(name));
-    return found;
+    return ::component<T>(m_filters, name);
 }
 
 Ids TestFilters::listedIds() const {
@@ -657,14 +656,7 @@ std::unique_ptr<TFtrelvo> TestFilters::startMainWindow() {
     m_filters = nullptr;
     m_owned.reset();
     m_mainWindow.reset();
-    std::unique_ptr<TFtrelvo> mainWindow = trelvo::createMainWindow();
-    if (!mainWindow)
-        return nullptr;
-    mainWindow->show();
-    // A window that never becomes active fails the caller's QVERIFY like one that was not made.
-    if (!QTest::qWaitForWindowActive(mainWindow.get()))
-        return nullptr;
-    return mainWindow;
+    return ::startMainWindow();
 }
 
 // Through Trelvo's own main window and its "Filters" command: the window is modal, binds to the
@@ -680,10 +672,8 @@ void TestFilters::filtersCommandOpensTheWindowOverTheMainWindowsData() {
     Ids all;
     Ids february;
     QStringList names;
-    QTimer::singleShot(0, this, [&] {
-        shown = qobject_cast<TfmFilters*>(QApplication::activeModalWidget());
-        if (!shown)
-            return;
+    const ModalDriver<TfmFilters> filters([&](TfmFilters* window) {
+        shown = window;
         m_filters = shown;
         modal = shown == fmFilters && shown->isModal();
         overMainConnection = shown->qry->connection() == mainWindow->ADOConnection1;
@@ -711,10 +701,8 @@ void TestFilters::everyOpeningStartsFromAllContacts() {
     QList<Ids> listed;
     QStringList texts;
     for (int opening = 0; opening < 2; ++opening) {
-        QTimer::singleShot(0, this, [&] {
-            m_filters = qobject_cast<TfmFilters*>(QApplication::activeModalWidget());
-            if (!m_filters)
-                return;
+        const ModalDriver<TfmFilters> filters([&](TfmFilters* window) {
+            m_filters = window;
             listed << listedIds();
             texts << monthBox()->currentText() + '|' + searchBox()->text();
             search("Ivan");

@@ -4,6 +4,7 @@
 #include "DBTableView.h"
 #include "FakeMessageBoxes.h"
 #include "MainWindowData.h"
+#include "ModalDriver.h"
 #include "MessageBoxes.h"
 #include "MaskedDateEdit.h"
 #include "TestDatabase.h"
@@ -25,7 +26,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QToolTip>
 #include <QWindow>
 
@@ -912,23 +912,9 @@ std::unique_ptr<TFtrelvo> TestLoans::showMainWindow(qint64 contact) {
 }
 
 void TestLoans::runLoansCommand(TFtrelvo& main, const std::function<void(TfmLoans*)>& steps) {
-    bool ran = false;
-    QTimer poll;
-    poll.setInterval(10);
-    connect(&poll, &QTimer::timeout, &poll, [&] {
-        auto* window = qobject_cast<TfmLoans*>(QApplication::activeModalWidget());
-        if (!window || !window->isVisible())
-            return;
-        poll.stop();
-        ran = true;
-        steps(window);
-        // Whatever the steps did, the modal loop must end.
-        if (window->isVisible())
-            window->QDialog::done(QDialog::Rejected);
-    });
-    poll.start();
+    const ModalDriver<TfmLoans> loans(steps);
     main.findChild<QAction*>(QStringLiteral("Action5"))->trigger();
-    QVERIFY(ran);
+    QCOMPARE(loans.acted(), 1);
 }
 
 void TestLoans::loansCommandShowsTheWindowModallyAndDestroysIt() {
@@ -1022,9 +1008,7 @@ void TestLoans::deleteThroughTheRealConfirmationBox() {
     runLoansCommand(*main, [&](TfmLoans* window) {
         auto* label = window->findChild<QLabel*>(QStringLiteral("Label2"));
         label->setText(QStringLiteral("stale"));
-        QTimer::singleShot(0, window, [&] {
-            QTRY_VERIFY(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        const ModalDriver<QMessageBox> confirmation([&](QMessageBox* box) {
             title = box->windowTitle();
             text = box->text();
             icon = box->icon();

@@ -5,9 +5,12 @@
 #include "Ufilters.h"
 #include "Utrelvo.h"
 
+#include "Component.h"
 #include "FakeMessageBoxes.h"
 #include "MessageBoxes.h"
 #include "ManualClock.h"
+#include "ModalDriver.h"
+#include "StartedMainWindow.h"
 #include "TestDatabase.h"
 
 #include "ClockLabel.h"
@@ -146,19 +149,12 @@ void TestTrelvoMain::start() {
     if (!m_boxes)
         m_boxes = std::make_unique<FakeMessageBoxes>();
     m_clock = std::make_unique<ManualClock>(kNow);
-    m_window = trelvo::createMainWindow();
+    m_window = startMainWindow(m_clock.get());
     QVERIFY(m_window);
-    m_window->setClock(m_clock.get());
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    QCoreApplication::processEvents();
 }
 
 template <typename T> T* TestTrelvoMain::component(const char* name) const {
-    auto* found = m_window->findChild<T*>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("missing component %s", name);
-    return found;
+    return ::component<T>(m_window.get(), QLatin1String(name));
 }
 
 void TestTrelvoMain::applicationTitle_data() {
@@ -649,13 +645,11 @@ void TestTrelvoMain::commandsOpenTheirWindowsModally() {
     QString opened;
     QString openedName;
     QPointer<QWidget> window;
-    QTimer::singleShot(0, this, [&] {
-        window = QApplication::activeModalWidget();
-        if (!window)
-            return;
-        opened = QString::fromLatin1(window->metaObject()->className());
-        openedName = window->objectName();
-        window->close();
+    const ModalDriver<QWidget> shown([&](QWidget* modal) {
+        window = modal;
+        opened = QString::fromLatin1(modal->metaObject()->className());
+        openedName = modal->objectName();
+        modal->close();
     });
     m_window->findChild<QAction*>(action)->trigger();
     QCOMPARE(opened, windowClass);
@@ -673,14 +667,14 @@ void TestTrelvoMain::newContactAppendsBeforeTheEditorOpens() {
     store::DataSetState state = store::DataSetState::Browse;
     QString memo;
     QString loans;
-    QTimer::singleShot(0, this, [&] {
+    const ModalDriver<TfmNewPerson> editor([&](TfmNewPerson* window) {
         state = Ftrelvo->tbldanni->State();
         memo = Ftrelvo->Memo1->toPlainText();
         loans = m_window->Label2->text();
-        if (QWidget* editor = QApplication::activeModalWidget())
-            editor->close();
+        window->close();
     });
     component<QAction>("Action1")->trigger();
+    QCOMPARE(editor.acted(), 1);
     QCOMPARE(state, store::DataSetState::Insert);
     QCOMPARE(memo, QStringLiteral("Adress: \nphones: {} / {} / {}\nOther: "));
     QCOMPARE(loans, QStringLiteral("1"));
@@ -946,21 +940,17 @@ void TestTrelvoMain::realAlertBoxesOneAfterAnother() {
     QStringList seen;
     QList<Qt::TextFormat> formats;
     const QString screenshots = qEnvironmentVariable("TRELVO_SCREENSHOTS");
-    QTimer poll;
-    poll.setInterval(5);
-    connect(&poll, &QTimer::timeout, this, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        seen << box->windowTitle() + QLatin1Char('|') + box->text();
-        formats << box->textFormat();
-        if (!screenshots.isEmpty())
-            box->grab().save(QStringLiteral("%1/alert-%2-%3.png")
-                                 .arg(screenshots, QTest::currentDataTag())
-                                 .arg(seen.size()));
-        box->button(QMessageBox::Ok)->click();
-    });
-    poll.start();
+    const ModalDriver<QMessageBox> alerts(
+        [&](QMessageBox* box) {
+            seen << box->windowTitle() + QLatin1Char('|') + box->text();
+            formats << box->textFormat();
+            if (!screenshots.isEmpty())
+                box->grab().save(QStringLiteral("%1/alert-%2-%3.png")
+                                     .arg(screenshots, QTest::currentDataTag())
+                                     .arg(seen.size()));
+            box->button(QMessageBox::Ok)->click();
+        },
+        ModalDriver<QMessageBox>::Times::Every);
     m_clock = std::make_unique<ManualClock>(kNow);
     m_window = trelvo::createMainWindow();
     QVERIFY(m_window);

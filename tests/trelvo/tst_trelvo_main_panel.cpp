@@ -3,6 +3,7 @@
 
 #include "FakeMessageBoxes.h"
 #include "ManualClock.h"
+#include "StartedMainWindow.h"
 #include "TestDatabase.h"
 
 #include "DBTableView.h"
@@ -85,11 +86,8 @@ void TestTrelvoMainPanel::cleanup() {
 void TestTrelvoMainPanel::start() {
     m_boxes = std::make_unique<FakeMessageBoxes>();
     m_clock = std::make_unique<ManualClock>(kNow);
-    m_window = trelvo::createMainWindow();
+    m_window = startMainWindow(m_clock.get());
     QVERIFY(m_window);
-    m_window->setClock(m_clock.get());
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     QTRY_VERIFY(
         m_window->findChild<QObject*>(QStringLiteral("ProgressBar1"))->property("value").toInt() ==
         m_window->tbldanni->RecordCount());

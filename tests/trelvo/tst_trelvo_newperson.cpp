@@ -5,7 +5,9 @@
 #include "DBDateEdit.h"
 #include "DateEntryFormat.h"
 #include "DateTime.h"
+#include "Component.h"
 #include "FakeMessageBoxes.h"
+#include "ModalDriver.h"
 #include "MessageBoxes.h"
 #include "Field.h"
 #include "FormatSettings.h"
@@ -23,7 +25,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 #include <QWindow>
 
 #include <functional>
@@ -36,13 +37,6 @@ namespace {
 
 double day(int year, int month, int dayOfMonth) {
     return store::datetime::fromDate(QDate(year, month, dayOfMonth));
-}
-
-template <typename T = QWidget> T* component(QObject* window, const QString& name) {
-    auto* found = window->findChild<T*>(name);
-    if (!found)
-        qFatal("missing component %s", qPrintable(name));
-    return found;
 }
 
 // The name a user would give the focused control: the page control for its tab bar.
@@ -161,23 +155,13 @@ void TestNewPerson::openMainWindow() {
 }
 
 void TestNewPerson::withEditor(QAction* command, const std::function<void(TfmNewPerson*)>& act) {
-    bool acted = false;
-    QTimer::singleShot(0, this, [&] {
-        auto* editor = qobject_cast<TfmNewPerson*>(QApplication::activeModalWidget());
-        if (!editor) {
-            if (QWidget* other = QApplication::activeModalWidget())
-                other->close();
-            return;
-        }
+    const ModalDriver<TfmNewPerson> shown([&](TfmNewPerson* editor) {
         QTRY_COMPARE(QApplication::activeWindow(), editor);
         QCOMPARE(editor, fmNewPerson);
-        acted = true;
         act(editor);
-        if (editor->isVisible() && QTest::currentTestFailed())
-            editor->done(QDialog::Rejected);
     });
     command->trigger();
-    QVERIFY(acted);
+    QCOMPARE(shown.acted(), 1);
     QCOMPARE(fmNewPerson, nullptr);
 }
 
@@ -680,13 +664,7 @@ void TestNewPerson::deleteAsksAndOnlyYesDeletes() {
     QCOMPARE(field("ime")->AsWideString(), QStringLiteral("Ana"));
 
     bool asked = false;
-    QTimer::singleShot(0, this, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) {
-            if (QWidget* other = QApplication::activeModalWidget())
-                other->close();
-            return;
-        }
+    const ModalDriver<QMessageBox> confirmation([&](QMessageBox* box) {
         asked = box->windowTitle() == QStringLiteral("Confirm") &&
                 box->text() == QStringLiteral("Deleting person,are you sure?") &&
                 box->icon() == QMessageBox::Question &&

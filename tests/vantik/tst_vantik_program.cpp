@@ -3,6 +3,7 @@
 #include "DateTime.h"
 #include "FakeMessageBoxes.h"
 #include "ManualClock.h"
+#include "ModalDriver.h"
 #include "TestDatabase.h"
 #include "UVantik.h"
 
@@ -55,25 +56,18 @@ struct SeenBox {
 
 // Answers the real message boxes: each time one is the active modal window it is noted and its
 // OK button pressed, as a user would.
-class BoxDriver : public QObject {
+class BoxDriver {
 public:
-    BoxDriver() {
-        connect(&m_poll, &QTimer::timeout, this, &BoxDriver::poll);
-        m_poll.start(20);
-    }
     QList<SeenBox> seen;
 
 private:
-    void poll() {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        seen << SeenBox{box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
-                        visibleWindowCount()};
-        box->button(QMessageBox::Ok)->click();
-    }
-
-    QTimer m_poll;
+    ModalDriver<QMessageBox> m_driver{[this](QMessageBox* box) {
+                                          seen << SeenBox{box->windowTitle(), box->text(),
+                                                          box->icon(), box->standardButtons(),
+                                                          visibleWindowCount()};
+                                          box->button(QMessageBox::Ok)->click();
+                                      },
+                                      ModalDriver<QMessageBox>::Times::Every};
 };
 
 int runGuarded(const store::Clock& clock) {

@@ -1,6 +1,7 @@
 #include "FakeMessageBoxes.h"
 
 #include "Handlers.h"
+#include "ModalDriver.h"
 #include "TestDatabase.h"
 
 #include "Connection.h"
@@ -20,7 +21,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 #include <stdexcept>
@@ -38,16 +38,9 @@ struct SeenBox {
     QPoint centre;
 };
 
-// Waits for the next modal message box, reads it, then lets `answer` close it.
-void whenBoxShows(SeenBox* seen, std::function<void(QMessageBox*)> answer) {
-    auto* poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, seen, answer] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
+// Reads the next modal message box, then lets `answer` close it; watches while the result lives.
+ModalDriver<QMessageBox> whenBoxShows(SeenBox* seen, std::function<void(QMessageBox*)> answer) {
+    return ModalDriver<QMessageBox>([seen, answer](QMessageBox* box) {
         seen->title = box->windowTitle();
         seen->text = box->text();
         seen->format = box->textFormat();
@@ -58,7 +51,6 @@ void whenBoxShows(SeenBox* seen, std::function<void(QMessageBox*)> answer) {
         seen->centre = box->frameGeometry().center();
         answer(box);
     });
-    poll->start();
 }
 
 void pressEscape(QMessageBox* box) {
@@ -142,7 +134,8 @@ void TestWidgetsMessageBoxes::errorBox() {
     QWidget window;
     window.show();
     SeenBox seen;
-    whenBoxShows(&seen, [](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+    const auto driver =
+        whenBoxShows(&seen, [](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
     widgets::MessageBoxes::instance().showError(&window, QStringLiteral("tbldanni: No row"));
     QCOMPARE(seen.title, QStringLiteral("Trelvo"));
     QCOMPARE(seen.text, QStringLiteral("tbldanni: No row."));
@@ -152,7 +145,7 @@ void TestWidgetsMessageBoxes::errorBox() {
 
 void TestWidgetsMessageBoxes::startupErrorBox() {
     SeenBox seen;
-    whenBoxShows(&seen, pressEscape);
+    const auto driver = whenBoxShows(&seen, pressEscape);
     widgets::MessageBoxes::instance().showStartupError(QStringLiteral("store::Error"),
                                                        QStringLiteral("Cannot open 4rd.mdb"));
     QCOMPARE(seen.title, QStringLiteral("Application Error"));
@@ -182,7 +175,7 @@ void TestWidgetsMessageBoxes::confirmationBox() {
     window.setGeometry(10, 10, 100, 100);
     window.show();
     SeenBox seen;
-    whenBoxShows(&seen, [answer](QMessageBox* box) {
+    const auto driver = whenBoxShows(&seen, [answer](QMessageBox* box) {
         if (answer == QLatin1String("yes"))
             box->button(QMessageBox::Yes)->click();
         else if (answer == QLatin1String("no"))
@@ -205,7 +198,7 @@ void TestWidgetsMessageBoxes::confirmationBox() {
 
 void TestWidgetsMessageBoxes::alertBox() {
     SeenBox seen;
-    whenBoxShows(&seen, pressEscape);
+    const auto driver = whenBoxShows(&seen, pressEscape);
     widgets::MessageBoxes::instance().alert(QStringLiteral("Ana - Birth Day tomorrow !"));
     QCOMPARE(seen.title, QStringLiteral("Trelvo"));
     QCOMPARE(seen.text, QStringLiteral("Ana - Birth Day tomorrow !"));
@@ -244,7 +237,7 @@ void TestWidgetsMessageBoxes::conflictBox() {
                                             "\"<b>Ana</b>\" since it was read.");
     SeenBox seen;
     QStringList captions;
-    whenBoxShows(&seen, [&](QMessageBox* box) {
+    const auto driver = whenBoxShows(&seen, [&](QMessageBox* box) {
         for (QAbstractButton* button : box->buttons())
             captions << button->text();
         if (box->defaultButton() != box->findChild<QPushButton*>(QStringLiteral("backToEditing")))
@@ -306,7 +299,7 @@ void TestWidgetsMessageBoxes::conflictAnsweredThroughTheRealBox() {
     window.setGeometry(10, 10, 100, 100);
     window.show();
     SeenBox seen;
-    whenBoxShows(&seen, [press](QMessageBox* box) {
+    const auto driver = whenBoxShows(&seen, [press](QMessageBox* box) {
         if (press == QLatin1String("keepMine"))
             box->grab().save(QDir(QCoreApplication::applicationDirPath())
                                  .filePath(QStringLiteral("conflict-box.png")));
@@ -348,7 +341,7 @@ void TestWidgetsMessageBoxes::boxesShowMarkupAsTyped() {
     QFETCH(QString, text);
     QFETCH(QString, shown);
     SeenBox seen;
-    whenBoxShows(&seen, pressEscape);
+    const auto driver = whenBoxShows(&seen, pressEscape);
     widgets::MessageBoxes& boxes = widgets::MessageBoxes::instance();
     if (kind == QLatin1String("alert"))
         boxes.alert(text);
