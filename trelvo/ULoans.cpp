@@ -1,6 +1,7 @@
 #include "ULoans.h"
 
 #include "ButtonKeys.h"
+#include "ClockLabel.h"
 #include "DBGridColumn.h"
 #include "Handlers.h"
 #include "MaskedDateDelegate.h"
@@ -66,6 +67,9 @@ TfmLoans::~TfmLoans() {
 void TfmLoans::bindToMainWindow(QWidget* mainWindow) {
     m_loansSource = mainWindowSource(mainWindow, "dsZaemi");
     m_contactsSource = mainWindowSource(mainWindow, "DataSource1");
+    m_clock = widgets::namedComponent<widgets::ClockLabel>(mainWindow, "LMDInformationLabel1",
+                                                           QStringLiteral("fmLoans"))
+                  ->clock();
     DBText1->setDataSource(m_contactsSource);
 }
 
@@ -140,7 +144,7 @@ void TfmLoans::cxButton2Click() {
         return;
     loans().Append();
     loans().FieldByName(QStringLiteral("client_ID"))->setAsInteger(currentContactId());
-    const QDateTime now = store::Clock::system().now();
+    const QDateTime now = m_clock->now();
     loans()
         .FieldByName(QStringLiteral("date_zaem"))
         ->setAsDateTime(store::datetime::fromDateTime(now));

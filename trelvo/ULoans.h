@@ -6,6 +6,7 @@
 #include <QPointer>
 
 namespace store {
+class Clock;
 class DataSet;
 class DataSource;
 } // namespace store
@@ -58,6 +59,8 @@ private:
     // tbldanni.
     QPointer<store::DataSource> m_loansSource;
     QPointer<store::DataSource> m_contactsSource;
+    // The main window's "now", which its clock (LMDInformationLabel1) shows.
+    const store::Clock* m_clock = nullptr;
 };
 
 extern TfmLoans* fmLoans;

@@ -1,13 +1,16 @@
 #include "UNewPerson.h"
 
-#include "Utrelvo.h"
-
 #include "ButtonKeys.h"
+#include "ClockLabel.h"
+#include "DBDateEdit.h"
 #include "DateEntryFormat.h"
 #include "FieldLink.h"
 #include "Handlers.h"
+#include "NamedComponent.h"
 #include "StayShown.h"
-#include "Table.h"
+
+#include "DataSet.h"
+#include "DataSource.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -18,7 +21,7 @@ TfmNewPerson::TfmNewPerson(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setupUi(this);
     setFixedSize(size());
-    widgets::FieldLink::bindAll(this, Ftrelvo->DataSource1);
+    bindToMainWindow(parent);
     connect(cxButton1, &QPushButton::clicked, this, &TfmNewPerson::okPressed);
     widgets::pressFocusedButtonsOnEnter(this);
     widgets::restoreWhenMinimized(this);
@@ -27,13 +30,25 @@ TfmNewPerson::TfmNewPerson(QWidget* parent)
     widgets::runHandler(this, [this] { FormCreate(); });
 }
 
+void TfmNewPerson::bindToMainWindow(QWidget* mainWindow) {
+    const QString asking = objectName();
+    m_contacts = widgets::namedComponent<store::DataSet>(mainWindow, "tbldanni", asking);
+    widgets::FieldLink::bindAll(
+        this, widgets::namedComponent<store::DataSource>(mainWindow, "DataSource1", asking));
+    const store::Clock* clock =
+        widgets::namedComponent<widgets::ClockLabel>(mainWindow, "LMDInformationLabel1", asking)
+            ->clock();
+    for (widgets::DBDateEdit* date : findChildren<widgets::DBDateEdit*>())
+        date->setClock(clock);
+}
+
 void TfmNewPerson::FormCreate() {
     widgets::DateEntryFormat::instance().recompute();
 }
 
 void TfmNewPerson::cxButton1Click() {
     widgets::FieldLink::commitAll(this);
-    Ftrelvo->tbldanni->Refresh();
+    m_contacts->Refresh();
 }
 
 // The window asks for no close button, but a window manager may still close it (Alt+F4, its task

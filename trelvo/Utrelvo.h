@@ -25,7 +25,8 @@ class StyleRepository;
 
 // Trelvo's main window: the contact list, the details panel with the loan counters, the toolbar of
 // the eight commands, the progress bar and the clock. It owns the connection and both tables for
-// the whole run; the other windows reach them through Ftrelvo.
+// the whole run; the other windows find them by name (NamedComponent.h), the clock too: "now" is
+// what LMDInformationLabel1 shows.
 class TFtrelvo : public QMainWindow, private Ui::TFtrelvo {
     Q_OBJECT
 

@@ -21,6 +21,8 @@ class ClockLabel : public QLabel {
 public:
     explicit ClockLabel(QWidget* parent = nullptr);
 
+    // The main window's "now": its other windows read it here.
+    const store::Clock* clock() const { return m_clock; }
     void setClock(const store::Clock* clock);
 
     // " dddd dd/mmm/yyyyy   hh:mm:ss ": the weekday's full name and the month's short name in the

@@ -1,5 +1,6 @@
 #include "DBDateEdit.h"
 
+#include "Clock.h"
 #include "DateTime.h"
 #include "Field.h"
 #include "FieldLink.h"
@@ -40,7 +41,8 @@ QIcon dropDownIcon(const QWidget* field) {
 
 DBDateEdit::DBDateEdit(QWidget* parent)
     : BoundControl(
-          parent, [this] { showValue(); }, [this] { takeInput(); }) {
+          parent, [this] { showValue(); }, [this] { takeInput(); })
+    , m_clock(&store::Clock::system()) {
     QAction* dropDown = addAction(dropDownIcon(this), QLineEdit::TrailingPosition);
     dropDown->setToolTip(tr("Calendar"));
     connect(dropDown, &QAction::triggered, this, &DBDateEdit::showCalendar);
@@ -73,7 +75,7 @@ void DBDateEdit::showCalendar() {
         connect(m_calendar, &QCalendarWidget::activated, this, &DBDateEdit::pick);
     }
     m_calendar->setFirstDayOfWeek(DateEntryFormat::instance().firstDayOfWeek());
-    m_calendar->setSelectedDate(entry() == DateEntry::Date ? date() : QDate::currentDate());
+    m_calendar->setSelectedDate(entry() == DateEntry::Date ? date() : m_clock->now().date());
     const QSize size = m_calendar->sizeHint();
     m_calendar->setGeometry(QRect(popupPosition(this, rect(), size), size));
     m_calendar->show();

@@ -8,6 +8,10 @@
 
 class QCalendarWidget;
 
+namespace store {
+class Clock;
+}
+
 namespace widgets {
 
 // A date field bound to a date-time field of a data source's current row. Dates are typed in the
@@ -26,6 +30,8 @@ public:
     QDate date() const;         // null unless entry() is Date
     QString inputError() const; // why the typed text is not a date; empty when it is fine
 
+    // Where an unset date's calendar opens: today by this clock (the system's unless set).
+    void setClock(const store::Clock* clock) { m_clock = clock; }
     void showCalendar();
     QCalendarWidget* calendar() const { return m_calendar; } // nullptr until first shown
 
@@ -42,6 +48,7 @@ private:
     void pick(const QDate& date);
     void showInputState();
 
+    const store::Clock* m_clock;
     QCalendarWidget* m_calendar = nullptr;
     bool m_left = false; // the user left the field since it last showed the row's value
 };

@@ -2,6 +2,8 @@
 
 #include "TestDatabase.h"
 
+#include "ClockLabel.h"
+
 #include "Connection.h"
 #include "DataSource.h"
 #include "FullName.h"
@@ -24,6 +26,9 @@ MainWindowData::MainWindowData() {
     tblzaemi->setRowCaption(QStringLiteral("loan"), QStringLiteral("what"));
     auto* loans = new store::DataSource(QStringLiteral("dsZaemi"), this);
     loans->setDataSet(tblzaemi);
+    auto* clockLabel = new widgets::ClockLabel(this);
+    clockLabel->setObjectName(QStringLiteral("LMDInformationLabel1"));
+    clockLabel->setClock(&clock);
     tbldanni->Open();
     tblzaemi->Open();
 }

@@ -285,18 +285,17 @@ void TestLoans::captionShowsTheNameAsTyped() {
 }
 
 void TestLoans::newBeginsAnUnsavedLoanOfTheContactLentNow() {
+    const QDateTime now(QDate(2026, 12, 24), QTime(14, 30, 15));
+    m_owner->clock.set(now);
     selectContact(m_boris);
     QVERIFY(openWindow());
-    const double before = store::datetime::fromDateTime(QDateTime::currentDateTime());
     click("cxButton2");
-    const double after = store::datetime::fromDateTime(QDateTime::currentDateTime());
 
     store::DataSet* loans = m_owner->tblzaemi;
     QCOMPARE(loans->State(), store::DataSetState::Insert);
     QCOMPARE(loans->FieldByName(QStringLiteral("client_ID"))->AsInteger(), int(m_boris));
     const double lent = loans->FieldByName(QStringLiteral("date_zaem"))->AsDateTime();
-    QVERIFY2(lent >= before && lent <= after, qPrintable(QString::number(lent, 'f', 8)));
-    QVERIFY(store::datetime::hasTimeOfDay(lent) || lent == std::trunc(before));
+    QCOMPARE(store::datetime::toLocalDateTime(lent), now);
     QVERIFY(loans->FieldByName(QStringLiteral("what"))->IsNull());
     QVERIFY(loans->FieldByName(QStringLiteral("date_back"))->IsNull());
     QCOMPARE(counter(), QStringLiteral("1"));

@@ -3,6 +3,7 @@
 #include "Utrelvo.h"
 
 #include "DBDateEdit.h"
+#include "ManualClock.h"
 #include "DateEntryFormat.h"
 #include "DateTime.h"
 #include "Component.h"
@@ -14,6 +15,7 @@
 #include "Table.h"
 #include "TestDatabase.h"
 
+#include <QCalendarWidget>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
@@ -109,6 +111,7 @@ private slots:
     void deleteWhileANewRowIsPendingDropsOnlyIt();
 
     void typedDatesLandAsTheirDayCounts();
+    void unsetDatesOpenTheCalendarOnTheMainWindowsToday();
     void invalidDateKeepsTheEditorOpenOnThatField_data();
     void invalidDateKeepsTheEditorOpenOnThatField();
     void pasteIntoTheEditor_data();
@@ -449,6 +452,24 @@ void TestNewPerson::enterAndEscapeDoNotClose() {
     });
     QVERIFY(stayedOpen);
     QCOMPARE(m_database->count(QStringLiteral("danni")), 1);
+    QVERIFY(m_boxes->errors.isEmpty());
+}
+
+void TestNewPerson::unsetDatesOpenTheCalendarOnTheMainWindowsToday() {
+    openMainWindow();
+    const ManualClock clock(QDateTime(QDate(2031, 5, 17), QTime(9, 0)));
+    m_main->setClock(&clock);
+    withEditor(command("Action1"), [](TfmNewPerson* editor) {
+        const auto dates = editor->findChildren<DBDateEdit*>();
+        QCOMPARE(dates.size(), 5);
+        for (DBDateEdit* date : dates) {
+            date->showCalendar();
+            QTRY_VERIFY(date->calendar()->isVisible());
+            QCOMPARE(date->calendar()->selectedDate(), QDate(2031, 5, 17));
+            date->calendar()->hide();
+        }
+        pressOk(editor);
+    });
     QVERIFY(m_boxes->errors.isEmpty());
 }
 

@@ -3,6 +3,7 @@
 #include "DBTextEdit.h"
 #include "DateEntryFormat.h"
 #include "FieldLink.h"
+#include "ManualClock.h"
 
 #include "Connection.h"
 #include "DataSource.h"
@@ -84,6 +85,7 @@ private slots:
     void entryPatternOfDisplayPatterns();
     void calendarOpensAndPicksADate_data();
     void calendarOpensAndPicksADate();
+    void unsetDateOpensTheCalendarOnTheClocksToday();
     void calendarStaysOnTheScreen_data();
     void calendarStaysOnTheScreen();
 
@@ -574,6 +576,17 @@ void TestDBEdits::calendarOpensAndPicksADate() {
     QCOMPARE(born->text(), QStringLiteral("06.03.1980"));
     QCOMPARE(m_table->FieldByName(QStringLiteral("rd"))->AsDateTime(), day(1980, 3, 6));
     QCOMPARE(QApplication::focusWidget(), born);
+}
+
+void TestDBEdits::unsetDateOpensTheCalendarOnTheClocksToday() {
+    m_database->addContact({});
+    openTable();
+    auto* born = bound<DBDateEdit>(QStringLiteral("rd"));
+    const ManualClock clock(QDateTime(QDate(2031, 5, 17), QTime(23, 59)));
+    born->setClock(&clock);
+    born->showCalendar();
+    QTRY_VERIFY(born->calendar()->isVisible());
+    QCOMPARE(born->calendar()->selectedDate(), QDate(2031, 5, 17));
 }
 
 void TestDBEdits::calendarStaysOnTheScreen_data() {
