@@ -275,7 +275,7 @@ bool TFtrelvo::settledForExit(store::DataSet* dataSet) {
     if (state != store::DataSetState::Edit && state != store::DataSetState::Insert)
         return true;
     const QString caption = dataSet->rowCaption();
-    return widgets::MessageBoxes::instance().confirm(
+    return widgets::MessageBoxes::instance().confirmLoss(
         this, QStringLiteral("The %1%2 could not be saved. Exit and lose what was typed?")
                   .arg(dataSet->rowNoun(),
                        caption.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(caption)));

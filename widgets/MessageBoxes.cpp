@@ -49,9 +49,17 @@ public:
     }
 
     bool confirm(QWidget*, const QString& question) override {
+        return askYesNo(question, QMessageBox::Yes);
+    }
+
+    bool confirmLoss(QWidget*, const QString& question) override {
+        return askYesNo(question, QMessageBox::No);
+    }
+
+    static bool askYesNo(const QString& question, QMessageBox::StandardButton defaultAnswer) {
         PlainMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), question,
                             QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::Yes);
+        box.setDefaultButton(defaultAnswer);
         box.setEscapeButton(QMessageBox::No);
         return box.exec() == QMessageBox::Yes;
     }

@@ -30,6 +30,9 @@ public:
     // "Confirm", question icon, Yes and No, Yes default, Escape answers No, centred on the screen.
     // True only for Yes.
     virtual bool confirm(QWidget* parent, const QString& question) = 0;
+    // The same box for a question whose Yes loses what the user typed: No is the default, so that
+    // Enter keeps it.
+    virtual bool confirmLoss(QWidget* parent, const QString& question) = 0;
     // A save or delete refused because another program changed or deleted the row: warning icon,
     // the application title as caption, the question, and a button for each answer; Escape and
     // Enter go back, so that neither side's values go by accident.

@@ -24,6 +24,9 @@ public:
         questions << question;
         return confirmAnswer;
     }
+    bool confirmLoss(QWidget* parent, const QString& question) override {
+        return confirm(parent, question);
+    }
     widgets::ConflictAnswer askConflict(QWidget*, const QString& question, bool) override {
         conflicts << question;
         return conflictAnswer;

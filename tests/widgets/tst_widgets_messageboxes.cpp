@@ -160,15 +160,20 @@ void TestWidgetsMessageBoxes::startupErrorBox() {
 }
 
 void TestWidgetsMessageBoxes::confirmationBox_data() {
+    QTest::addColumn<bool>("losing"); // Yes loses what was typed
     QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("yes");
-    QTest::newRow("Yes") << "yes" << true;
-    QTest::newRow("No") << "no" << false;
-    QTest::newRow("Escape") << "escape" << false;
-    QTest::newRow("Enter takes the default") << "enter" << true;
+    for (const bool losing : {false, true}) {
+        const char* kind = losing ? "losing, " : "";
+        QTest::addRow("%sYes", kind) << losing << "yes" << true;
+        QTest::addRow("%sNo", kind) << losing << "no" << false;
+        QTest::addRow("%sEscape", kind) << losing << "escape" << false;
+        QTest::addRow("%sEnter takes the default", kind) << losing << "enter" << !losing;
+    }
 }
 
 void TestWidgetsMessageBoxes::confirmationBox() {
+    QFETCH(bool, losing);
     QFETCH(QString, answer);
     QFETCH(bool, yes);
     QWidget window;
@@ -185,14 +190,14 @@ void TestWidgetsMessageBoxes::confirmationBox() {
         else
             QTest::keyClick(box, Qt::Key_Return);
     });
-    QCOMPARE(widgets::MessageBoxes::instance().confirm(
-                 &window, QStringLiteral("Deleting person,are you sure?")),
-             yes);
+    widgets::MessageBoxes& boxes = widgets::MessageBoxes::instance();
+    const QString question = QStringLiteral("Deleting person,are you sure?");
+    QCOMPARE(losing ? boxes.confirmLoss(&window, question) : boxes.confirm(&window, question), yes);
     QCOMPARE(seen.title, QStringLiteral("Confirm"));
     QCOMPARE(seen.text, QStringLiteral("Deleting person,are you sure?"));
     QCOMPARE(seen.icon, QMessageBox::Question);
     QCOMPARE(seen.buttons, QMessageBox::Yes | QMessageBox::No);
-    QCOMPARE(seen.defaultButton, QMessageBox::Yes);
+    QCOMPARE(seen.defaultButton, losing ? QMessageBox::No : QMessageBox::Yes);
     QVERIFY(nearScreenCentre(seen.centre));
 }
 
