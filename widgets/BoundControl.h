@@ -2,13 +2,11 @@
 
 #include "FieldLink.h"
 
+#include "Field.h"
+
 #include <QString>
 
 #include <functional>
-
-namespace store {
-class DataSource;
-}
 
 namespace widgets {
 
@@ -28,6 +26,14 @@ protected:
                  std::function<void()> takeInput = {})
         : Control(parent)
         , m_link(new FieldLink(this, std::move(showValue), std::move(takeInput))) {}
+
+    // For an editing control's showValue: the field to show (nullptr when there is none), and the
+    // control made read-only unless the user may write that field.
+    const store::Field* shownField() {
+        const store::Field* field = m_link->activeField();
+        this->setReadOnly(!field || field->ReadOnly());
+        return field;
+    }
 
 private:
     FieldLink* m_link;

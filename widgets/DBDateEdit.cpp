@@ -118,9 +118,8 @@ void DBDateEdit::showText(const QString& shown) {
 }
 
 void DBDateEdit::showValue() {
-    const store::Field* field = link()->activeField();
+    const store::Field* field = shownField();
     const double value = field ? field->AsDateTime() : 0;
-    setReadOnly(!field || field->ReadOnly());
     const QDate shown = value != 0 ? store::datetime::calendarDate(value) : QDate();
     showText(shown.toString(DateEntryFormat::instance().pattern()));
     m_left = false;

@@ -16,9 +16,8 @@ DBMemo::DBMemo(QWidget* parent)
 }
 
 void DBMemo::showValue() {
-    const store::Field* field = link()->activeField();
+    const store::Field* field = shownField();
     const QString value = field ? field->AsWideString() : QString();
-    setReadOnly(!field || field->ReadOnly());
     if (toPlainText() == value)
         return;
     const QScopedValueRollback<bool> showing(m_showing, true);

@@ -33,9 +33,8 @@ DBTextEdit::DBTextEdit(QWidget* parent)
 }
 
 void DBTextEdit::showValue() {
-    const store::Field* field = link()->activeField();
+    const store::Field* field = shownField();
     const QString value = field ? field->AsWideString() : QString();
-    setReadOnly(!field || field->ReadOnly());
     m_validator->setLimit(limitFor(field, value));
     showInputError(this, QString());
     if (text() == value)
