@@ -8,6 +8,7 @@
 
 #include "Component.h"
 #include "FakeMessageBoxes.h"
+#include "LayoutRules.h"
 #include "ModalDriver.h"
 #include "StartedMainWindow.h"
 #include "TestDatabase.h"
@@ -54,7 +55,7 @@ private slots:
     void showsItsTexts_data();
     void showsItsTexts();
     void window();
-    void componentsInDeclarationOrder();
+    void everyTextIsShownWholeAndApart();
     void okClosesWithModalResultOk();
     void closedByTheWindowManagerAsOk();
     void minimisedByTheWindowManagerComesBack();
@@ -166,13 +167,13 @@ void TestAbout::window() {
                  qPrintable(label->objectName()));
 }
 
-void TestAbout::componentsInDeclarationOrder() {
-    QStringList names;
-    for (auto* child : m_about->children())
-        if (child->isWidgetType())
-            names << child->objectName();
-    QCOMPARE(names, QStringList({"Image1", "Label1", "cxButton1", "Label2", "Label3", "Label4",
-                                 "Label5", "Label6"}));
+void TestAbout::everyTextIsShownWholeAndApart() {
+    m_about->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_about.get()));
+    QVERIFY2(cutLabels(m_about.get()).isEmpty(),
+             qPrintable(cutLabels(m_about.get()).join(QLatin1Char(' '))));
+    QVERIFY2(overlappingWidgets(m_about.get()).isEmpty(),
+             qPrintable(overlappingWidgets(m_about.get()).join(QLatin1Char(' '))));
 }
 
 void TestAbout::okClosesWithModalResultOk() {

@@ -7,6 +7,7 @@
 
 #include "Component.h"
 #include "FakeMessageBoxes.h"
+#include "LayoutRules.h"
 #include "MessageBoxes.h"
 #include "ManualClock.h"
 #include "ModalDriver.h"
@@ -81,6 +82,8 @@ private slots:
     void startupErrorShowsBoxAndLeavesNoWindow();
     void startupOpensBothTablesAndShowsFirstContact();
     void windowMatchesDesign();
+    void everyTextIsShownWholeInsideTheWindow_data();
+    void everyTextIsShownWholeInsideTheWindow();
     void toolbarHasTheCommandsInOrder();
     void contactListColumns();
     void firstActivationRaisesAlertsInOrder();
@@ -318,6 +321,34 @@ void TestTrelvoMain::windowMatchesDesign() {
         QTRY_VERIFY(m_window->isActiveWindow());
         QCoreApplication::processEvents();
         m_window->grab().save(QDir(shotFolder).filePath(QStringLiteral("trelvo-main.png")));
+    }
+}
+
+// At its design size and grown: every text readable whole, the loan counters apart, every part
+// inside the window.
+void TestTrelvoMain::everyTextIsShownWholeInsideTheWindow_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("design size") << QSize(696, 480);
+    QTest::newRow("grown") << QSize(900, 700);
+}
+
+void TestTrelvoMain::everyTextIsShownWholeInsideTheWindow() {
+    QFETCH(QSize, size);
+    m_db = std::make_unique<TestDatabase>();
+    m_db->addContact(contact(QStringLiteral("Ana")));
+    start();
+    m_window->resize(size);
+    QTRY_COMPARE(m_window->size(), size);
+    QVERIFY2(cutLabels(m_window.get()).isEmpty(),
+             qPrintable(cutLabels(m_window.get()).join(QLatin1Char(' '))));
+    QVERIFY2(overlappingWidgets(component("GroupBox1")).isEmpty(),
+             qPrintable(overlappingWidgets(component("GroupBox1")).join(QLatin1Char(' '))));
+    QVERIFY(m_window->minimumSizeHint().width() <= size.width());
+    QVERIFY(m_window->minimumSizeHint().height() <= size.height());
+    for (const QWidget* part : m_window->centralWidget()->findChildren<QWidget*>()) {
+        if (part->isVisibleTo(m_window.get()) && !part->isWindow())
+            QVERIFY2(m_window->rect().contains(placeIn(m_window.get(), part)),
+                     qPrintable(part->objectName()));
     }
 }
 
