@@ -216,7 +216,7 @@ int main(int argc, char** argv) {
     std::printf("open both tables: store %.1f ms, sqlcipher shell %.1f ms, ratio %.2f "
                 "(target <= 1.5)\n",
                 storeOpen, shell, shell > 0 ? storeOpen / shell : 0.0);
-    std::printf("peak memory of the open: %.1f MB, %.0f bytes per contact (target < 2048)\n",
+    std::printf("peak memory of the open: %.1f MB, %.0f bytes per contact (target < 1024)\n",
                 double(peak) / 1024.0, double(peak) * 1024.0 / contacts);
 
     int alerts = 0;

@@ -1,7 +1,8 @@
 // Figures for Trelvo's main window over 100,000 contacts and 100,000 loans with nothing due:
 // the start to the first painted window beside the store's own open of both tables, a full
 // "Check events" scan with the progress bar beside the bare store scan, and a contact selection
-// (data change plus click, each recounting the loans). Prints; asserts nothing.
+// (data change plus click, each recounting the loans), and the peak memory of the starts. Prints;
+// asserts nothing.
 //
 //   bench_trelvo_main [contacts] [loans]
 #include "UStartup.h"
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -61,6 +63,12 @@ void writeDatabase(const QString& fileName, int contacts, int loans) {
             {QStringLiteral("Thing %1").arg(i), pastEvent, 1 + (i * 7919) % qMax(1, contacts)});
     }
     connection.execute(QStringLiteral("COMMIT"));
+}
+
+long peakKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 double median(std::vector<double> values) {
@@ -169,6 +177,7 @@ int main(int argc, char* argv[]) {
     writeDatabase(QLatin1String(store::schema::kDatabaseFileName), contacts, loans);
     std::printf("Trelvo main window, %d contacts, %d loans, nothing due\n", contacts, loans);
 
+    const long peakBefore = peakKilobytes();
     std::vector<double> opens;
     std::vector<double> created;
     std::vector<double> painted;
@@ -185,6 +194,11 @@ int main(int argc, char* argv[]) {
                 median(painted), median(painted) / median(opens));
     std::printf("  of which the window's creation   %9.1f ms\n", median(created));
     std::printf("start to end of the first scan     %9.1f ms\n", median(scanned));
+    const long peak = peakKilobytes();
+    std::printf("peak memory after the starts       %9.1f MB  (%.0f bytes per contact above the "
+                "%.1f MB before)\n",
+                double(peak) / 1024.0, double(peak - peakBefore) * 1024.0 / std::max(1, contacts),
+                double(peakBefore) / 1024.0);
 
     const std::unique_ptr<TFtrelvo> window = trelvo::createMainWindow();
     window->show();
