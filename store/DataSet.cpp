@@ -3,10 +3,10 @@
 #include "Connection.h"
 #include "Error.h"
 #include "FieldIndex.h"
+#include "PackedRow.h"
 #include "RowFilter.h"
+#include "RowRelease.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QHash>
 
 #include <numeric>
@@ -15,36 +15,8 @@
 
 namespace store {
 
-namespace {
-
-// Rows no longer shown, freed when Qt deletes the event: after the paint that shows the rows read
-// next, since that paint is posted at a higher priority. Freeing a large result takes tens of
-// milliseconds, and a worker thread freeing it would contend with the reading of the next rows.
-class ReleaseEvent : public QEvent {
-public:
-    explicit ReleaseEvent(std::vector<DataSet::Row>&& rows)
-        : QEvent(type())
-        , m_rows(std::move(rows)) {}
-
-private:
-    static Type type() {
-        static const Type registered = Type(registerEventType());
-        return registered;
-    }
-
-    std::vector<DataSet::Row> m_rows;
-};
-
-void releaseAfterPaint(QObject* owner, std::vector<DataSet::Row>&& rows) {
-    if (!rows.empty())
-        QCoreApplication::postEvent(owner, new ReleaseEvent(std::move(rows)),
-                                    Qt::LowEventPriority - 1);
-}
-
-} // namespace
-
 struct DataSet::Impl {
-    std::vector<Row> rows;
+    std::vector<PackedRow> rows;
     std::vector<int> visible; // indices into rows, in order, through the filter
     int current = -1;         // index into visible; visible.size() while a new row is pending
     int beforeInsert = -1;
@@ -64,7 +36,14 @@ struct DataSet::Impl {
     int filterIndexField = -1;
     FieldIndex filterIndex;
 
+    // The values of one saved row as read so far, so that a Field can be given a reference:
+    // readValues[i] holds its value where isRead[i] is set.
+    mutable int readRow = -1; // index into rows; -1 when none
+    mutable Row readValues;
+    mutable std::vector<unsigned char> isRead;
+
     void rowsChanged() {
+        readRow = -1;
         lookupIndex.clear();
         filterIndexField = -1;
         filterIndex = {};
@@ -74,8 +53,23 @@ struct DataSet::Impl {
     FieldIndex indexOf(int field, const std::vector<int>* positions) const;
 
     bool hasCurrentRow() const { return current >= 0 && current < int(visible.size()); }
-    Row& currentRow() { return rows[size_t(visible[size_t(current)])]; }
+    int currentRowIndex() const { return visible[size_t(current)]; }
+    PackedRow& currentRow() { return rows[size_t(currentRowIndex())]; }
+    const QVariant& valueRef(int row, int field) const;
 };
+
+const QVariant& DataSet::Impl::valueRef(int row, int field) const {
+    if (readRow != row) {
+        readRow = row;
+        readValues.resize(size_t(rows[size_t(row)].fieldCount()));
+        isRead.assign(readValues.size(), 0);
+    }
+    if (!isRead[size_t(field)]) {
+        readValues[size_t(field)] = rows[size_t(row)].value(field);
+        isRead[size_t(field)] = 1;
+    }
+    return readValues[size_t(field)];
+}
 
 std::vector<int> DataSet::Impl::rowsWhere(const RowFilter& condition) {
     if (filterIndexField != condition.field) {
@@ -91,8 +85,8 @@ FieldIndex DataSet::Impl::indexOf(int field, const std::vector<int>* positions) 
     entries.reserve(size_t(count));
     for (int position = 0; position < count; ++position) {
         const size_t row = size_t(positions ? (*positions)[size_t(position)] : position);
-        if (const QVariant& cell = rows[row][size_t(field)]; !cell.isNull())
-            entries.push_back({cell.toLongLong(), position});
+        if (const PackedRow& cells = rows[row]; !cells.isNull(field))
+            entries.push_back({cells.value(field).toLongLong(), position});
     }
     return FieldIndex(std::move(entries));
 }
@@ -125,10 +119,7 @@ DataSet::~DataSet() = default;
 void DataSet::Open() {
     if (m_active)
         return;
-    std::vector<Row> rows = readRows();
-    for (Row& row : rows)
-        calculate(row);
-    m_impl->rows = std::move(rows);
+    m_impl->rows = readAllRows();
     m_impl->rowsChanged();
     m_active = true;
     applyFilter();
@@ -226,7 +217,7 @@ void DataSet::Edit() {
         Append();
         return;
     }
-    m_impl->buffer = m_impl->currentRow();
+    m_impl->buffer = m_impl->currentRow().values();
     m_impl->original = m_impl->buffer;
     m_modified = false;
     setState(DataSetState::Edit);
@@ -262,12 +253,12 @@ void DataSet::save(RowCheck check) {
         Row row = m_impl->buffer;
         insertRow(row);
         calculate(row);
-        m_impl->rows.push_back(std::move(row));
+        m_impl->rows.emplace_back(row);
         m_impl->visible.push_back(int(m_impl->rows.size()) - 1);
         m_impl->current = int(m_impl->visible.size()) - 1;
     } else if (m_state == DataSetState::Edit) {
         updateRow(m_impl->original, m_impl->buffer, check);
-        m_impl->currentRow() = m_impl->buffer;
+        m_impl->currentRow() = PackedRow(m_impl->buffer);
     } else {
         return;
     }
@@ -319,7 +310,7 @@ void DataSet::remove(RowCheck check) {
         fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
     requireModifiable();
     const int rowIndex = m_impl->visible[size_t(m_impl->current)];
-    deleteRow(m_impl->rows[size_t(rowIndex)], check);
+    deleteRow(m_impl->rows[size_t(rowIndex)].values(), check);
     m_impl->rows.erase(m_impl->rows.begin() + rowIndex);
     m_impl->visible.erase(m_impl->visible.begin() + m_impl->current);
     for (int& index : m_impl->visible) {
@@ -340,12 +331,9 @@ void DataSet::Refresh() {
     settle();
     const int key = keyFieldIndex();
     const QVariant currentKey =
-        (key >= 0 && m_impl->hasCurrentRow()) ? m_impl->currentRow()[size_t(key)] : QVariant();
+        (key >= 0 && m_impl->hasCurrentRow()) ? m_impl->currentRow().value(key) : QVariant();
     const int position = m_impl->current;
-    std::vector<Row> rows = readRows();
-    for (Row& row : rows)
-        calculate(row);
-    releaseAfterPaint(this, std::exchange(m_impl->rows, std::move(rows)));
+    releaseAfterPaint(this, std::exchange(m_impl->rows, readAllRows()));
     m_impl->rowsChanged();
     applyFilter();
     const int count = int(m_impl->visible.size());
@@ -354,7 +342,7 @@ void DataSet::Refresh() {
         m_impl->current = 0;
     if (currentKey.isValid()) {
         for (int i = 0; i < count; ++i) {
-            if (m_impl->rows[size_t(m_impl->visible[size_t(i)])][size_t(key)] == currentKey) {
+            if (m_impl->rows[size_t(m_impl->visible[size_t(i)])].value(key) == currentKey) {
                 m_impl->current = i;
                 break;
             }
@@ -411,13 +399,12 @@ QVariant DataSet::Lookup(const QString& keyField, const QVariant& keyValue,
     const Field* result = FieldByName(resultField);
     if (!m_active || keyValue.isNull())
         return {};
-    const size_t keyIndex = size_t(key->index());
-    const size_t resultIndex = size_t(result->index());
+    const int resultIndex = result->index();
     if (!isIntegerType(key->DataType())) {
         for (int rowIndex : m_impl->visible) {
-            const Row& row = m_impl->rows[size_t(rowIndex)];
-            if (row[keyIndex] == keyValue)
-                return row[resultIndex];
+            const PackedRow& row = m_impl->rows[size_t(rowIndex)];
+            if (row.value(key->index()) == keyValue)
+                return row.value(resultIndex);
         }
         return {};
     }
@@ -433,7 +420,7 @@ QVariant DataSet::Lookup(const QString& keyField, const QVariant& keyValue,
     const int found = index->second.firstPositionOf(wanted);
     if (found < 0)
         return {};
-    return m_impl->rows[size_t(m_impl->visible[size_t(found)])][resultIndex];
+    return m_impl->rows[size_t(m_impl->visible[size_t(found)])].value(resultIndex);
 }
 
 int DataSet::visibleRowCount() const {
@@ -458,7 +445,7 @@ QVariant DataSet::valueAt(int visibleRow, int fieldIndex) const {
         return m_impl->buffer[size_t(fieldIndex)];
     if (visibleRow < 0 || visibleRow >= int(m_impl->visible.size()))
         return {};
-    return m_impl->rows[size_t(m_impl->visible[size_t(visibleRow)])][size_t(fieldIndex)];
+    return m_impl->rows[size_t(m_impl->visible[size_t(visibleRow)])].value(fieldIndex);
 }
 
 QString DataSet::displayTextAt(int visibleRow, int fieldIndex) const {
@@ -499,7 +486,7 @@ const QVariant& DataSet::currentValueRef(int fieldIndex) const {
         return m_impl->buffer[size_t(fieldIndex)];
     if (!m_impl->hasCurrentRow())
         return null;
-    return m_impl->rows[size_t(m_impl->visible[size_t(m_impl->current)])][size_t(fieldIndex)];
+    return m_impl->valueRef(m_impl->currentRowIndex(), fieldIndex);
 }
 
 void DataSet::writeValue(int fieldIndex, const QVariant& value) {
@@ -563,11 +550,22 @@ void DataSet::setCursorState(bool active, bool bof, bool eof) {
     setState(active ? DataSetState::Browse : DataSetState::Inactive);
 }
 
+std::vector<PackedRow> DataSet::readAllRows() {
+    std::vector<PackedRow> rows;
+    readRows([&](Row& row) {
+        calculate(row);
+        rows.emplace_back(row);
+    });
+    return rows;
+}
+
 void DataSet::calculate(Row& row) {
-    if (!m_onCalcFields || m_storedFieldCount == m_fields.size())
+    if (m_storedFieldCount == m_fields.size())
         return;
     for (size_t i = size_t(m_storedFieldCount); i < row.size(); ++i)
         row[i] = QVariant();
+    if (!m_onCalcFields)
+        return;
     m_impl->calculating = &row;
     struct Reset {
         Row*& slot;

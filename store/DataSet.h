@@ -15,6 +15,7 @@
 namespace store {
 
 class Connection;
+class PackedRow;
 
 // A table or a query read whole into memory (a static client-side cursor). Its objectName is the
 // component name that prefixes every error it raises ("tbldanni: ...").
@@ -28,6 +29,8 @@ class DataSet : public QObject {
 
 public:
     using Row = std::vector<QVariant>; // one value per field, stored fields then calculated ones
+    // Takes each row read, and may change it: the data set computes its calculated fields.
+    using RowSink = std::function<void(Row& row)>;
 
     // How a save or a delete finds its row in the file.
     enum class RowCheck {
@@ -118,8 +121,9 @@ signals:
     void stateChanged(store::DataSetState state);
 
 protected:
-    // Reads every row of the source, in the order the engine delivers them.
-    virtual std::vector<Row> readRows() = 0;
+    // Reads every row of the source and gives each to `deliver` as the engine delivers it; the
+    // row is the reader's, to be filled again for the next one.
+    virtual void readRows(const RowSink& deliver) = 0;
     // Saving to the file; the default refuses (a read-only data set).
     virtual void insertRow(Row& row);
     // May give `changed` a new key (a row saved anew by RowCheck::Overwrite).
@@ -136,6 +140,7 @@ protected:
     void calculate(Row& row);
 
 private:
+    std::vector<PackedRow> readAllRows();
     void save(RowCheck check);
     void remove(RowCheck check);
     void requireActive() const;

@@ -42,7 +42,7 @@ public:
 
 protected:
     // Never called: Open and Refresh read forward instead of reading every row.
-    std::vector<Row> readRows() override { return {}; }
+    void readRows(const RowSink&) override {}
 
 private:
     void readFromTheStart();

@@ -48,7 +48,7 @@ public:
 
 protected:
     // Never called: Open lists keys instead of reading every row.
-    std::vector<Row> readRows() override { return {}; }
+    void readRows(const RowSink&) override {}
 
 private:
     void prepareRowRead();

@@ -34,7 +34,7 @@ void Query::setParameter(const QString& name, const QVariant& value) {
     m_parameters.insert(parameterKey(name), value);
 }
 
-std::vector<DataSet::Row> Query::readRows() {
+void Query::readRows(const RowSink& deliver) {
     Statement statement(connection()->handle(), m_sql, objectName());
     const int parameterCount = sqlite3_bind_parameter_count(statement.handle());
     for (int i = 1; i <= parameterCount; ++i) {
@@ -54,15 +54,12 @@ std::vector<DataSet::Row> Query::readRows() {
     for (int i = 0; i < storedFieldCount(); ++i)
         types.push_back(Fields().at(i)->DataType());
 
-    const size_t width = size_t(Fields().size());
-    std::vector<Row> rows;
+    Row row(size_t(Fields().size()));
     for (; hasRow; hasRow = statement.step()) {
-        Row row(width);
         for (size_t i = 0; i < columnOf.size(); ++i)
             row[i] = statement.column(columnOf[i], types[i]);
-        rows.push_back(std::move(row));
+        deliver(row);
     }
-    return rows;
 }
 
 std::vector<int> Query::fieldColumns(const Statement& statement) const {

@@ -25,7 +25,7 @@ public:
     bool canModify() const override { return false; }
 
 protected:
-    std::vector<Row> readRows() override;
+    void readRows(const RowSink& deliver) override;
     // Each stored field's column in the result of a statement stepped once; refuses a result
     // lacking one.
     std::vector<int> fieldColumns(const Statement& statement) const;

@@ -30,7 +30,7 @@ bool Table::canModify() const {
 // Table and column names are the schema's fixed ones, never user input. They stay unquoted on
 // purpose: SQLite reads a double-quoted name that matches no column as a text literal, which
 // would hide a missing column.
-std::vector<DataSet::Row> Table::readRows() {
+void Table::readRows(const RowSink& deliver) {
     m_keyIsUnique = readKeyIsUnique();
     QStringList columns;
     std::vector<FieldType> types;
@@ -42,16 +42,12 @@ std::vector<DataSet::Row> Table::readRows() {
         connection()->handle(),
         QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), m_tableName),
         objectName());
-    const size_t width = size_t(Fields().size());
-    std::vector<Row> rows;
-    rows.reserve(1024);
+    Row row(size_t(Fields().size()));
     while (statement.step()) {
-        Row row(width);
         for (int i = 0; i < int(types.size()); ++i)
             row[size_t(i)] = statement.column(i, types[size_t(i)]);
-        rows.push_back(std::move(row));
+        deliver(row);
     }
-    return rows;
 }
 
 void Table::insertRow(Row& row) {

@@ -18,7 +18,7 @@ public:
     bool canModify() const override; // false on a file opened only for reading
 
 protected:
-    std::vector<Row> readRows() override;
+    void readRows(const RowSink& deliver) override;
     void insertRow(Row& row) override;
     void updateRow(const Row& original, Row& changed, RowCheck check) override;
     void deleteRow(const Row& original, RowCheck check) override;

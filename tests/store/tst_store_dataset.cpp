@@ -623,6 +623,50 @@ private slots:
         QCOMPARE(loans.Lookup("client_ID", 2, "what"), QVariant("cup"));
     }
 
+    // What another program stored keeps its type and value in the rows held, also after the row
+    // was edited and saved.
+    void valuesReadAsStored_data() {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("Cyrillic and beyond 16 bits")
+            << "ime" << QVariant("Ана 😀") << QVariant(QStringLiteral("Ана 😀"));
+        QTest::newRow("empty text") << "ime" << QVariant("") << QVariant(QStringLiteral(""));
+        QTest::newRow("null") << "ime" << QVariant() << QVariant();
+        QTest::newRow("key beyond 32 bits")
+            << "id" << QVariant(qlonglong(1) << 40) << QVariant(qlonglong(1) << 40);
+        QTest::newRow("number in a text column") << "tel" << QVariant(12345) << QVariant("12345");
+        QTest::newRow("text in a date column") << "rd" << QVariant("soon") << QVariant("soon");
+        QTest::newRow("whole number in a date column")
+            << "rd" << QVariant(45000) << QVariant(45000.0);
+        QTest::newRow("date-time") << "timer1" << QVariant(45000.75) << QVariant(45000.75);
+        QTest::newRow("bytes in a memo")
+            << "other" << QVariant(QByteArray("\0\xff", 2)) << QVariant(QByteArray("\0\xff", 2));
+        const QString longMemo(100000, QLatin1Char('m'));
+        QTest::newRow("memo past 64 KB") << "adres" << QVariant(longMemo) << QVariant(longMemo);
+    }
+    void valuesReadAsStored() {
+        QFETCH(QString, column);
+        QFETCH(QVariant, stored);
+        QFETCH(QVariant, expected);
+        m_db->execute(
+            QStringLiteral("INSERT INTO danni (familia, %1) VALUES ('Petrova', ?)").arg(column),
+            {stored});
+        Table& table = openContacts();
+        const Field* field = table.FieldByName(column);
+        const auto check = [&] {
+            QCOMPARE(field->value().typeId(), expected.typeId());
+            QCOMPARE(field->value(), expected);
+            QCOMPARE(table.valueAt(0, field->index()), expected);
+        };
+        check();
+        table.FieldByName("familia")->setAsString(QStringLiteral("Ivanova"));
+        table.Post();
+        check();
+        QCOMPARE(table.FieldByName("fullnames")->AsString().endsWith(QStringLiteral("Ivanova")),
+                 true);
+    }
+
     void emptyTextIsStoredAsNull() {
         m_db->addContact({{"ime", "Ana"}});
         Table& table = openContacts();
