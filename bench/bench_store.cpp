@@ -98,7 +98,7 @@ void insertAll(Connection& connection, const char* sql, int rows,
 
 void fill(const QString& path, int contacts) {
     Connection connection(QStringLiteral("bench"));
-    connection.Open(path, QLatin1String(kPassword));
+    connection.open(path, QLatin1String(kPassword));
     Generator g(QDate::currentDate());
     Transaction transaction(connection);
     insertAll(connection,
@@ -154,7 +154,7 @@ struct Opened {
 Opened openStore(const QString& path) {
     Opened opened;
     opened.connection = std::make_unique<Connection>(QStringLiteral("ADOConnection1"));
-    opened.connection->Open(path, QLatin1String(kPassword));
+    opened.connection->open(path, QLatin1String(kPassword));
     opened.contacts = std::make_unique<Table>(QStringLiteral("tbldanni"), opened.connection.get(),
                                               QLatin1String(schema::kContactsTable),
                                               schema::trelvoContactFields());

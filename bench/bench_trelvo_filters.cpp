@@ -76,7 +76,7 @@ class MainWindowPart : public QWidget {
 public:
     explicit MainWindowPart(const QString& file) {
         auto* connection = new store::Connection(QStringLiteral("ADOConnection1"), this);
-        connection->Open(file, QLatin1String(kPassword));
+        connection->open(file, QLatin1String(kPassword));
         auto* contacts = new store::Table(QStringLiteral("tbldanni"), connection,
                                           QLatin1String(store::schema::kContactsTable),
                                           store::schema::trelvoContactFields(), this);

@@ -41,7 +41,7 @@ constexpr int kSelections = 200;
 void writeDatabase(const QString& fileName, int contacts, int loans) {
     store::schema::createDatabase(fileName, QLatin1String(kPassword));
     store::Connection connection(QStringLiteral("bench"));
-    connection.Open(fileName, QLatin1String(kPassword));
+    connection.open(fileName, QLatin1String(kPassword));
     connection.execute(QStringLiteral("BEGIN"));
     const QDate today = QDate::currentDate();
     const double pastEvent = store::datetime::fromDate(QDate(2001, 6, 15));
@@ -85,7 +85,7 @@ double storeOpenMs() {
     QElapsedTimer timer;
     timer.start();
     store::Connection connection(QStringLiteral("ADOConnection1"));
-    connection.Open(QLatin1String(store::schema::kDatabaseFileName), QLatin1String(kPassword));
+    connection.open(QLatin1String(store::schema::kDatabaseFileName), QLatin1String(kPassword));
     store::Table contacts(QStringLiteral("tbldanni"), &connection,
                           QLatin1String(store::schema::kContactsTable),
                           store::schema::trelvoContactFields());
@@ -99,7 +99,7 @@ double storeOpenMs() {
 
 double bareScanMs() {
     store::Connection connection(QStringLiteral("ADOConnection1"));
-    connection.Open(QLatin1String(store::schema::kDatabaseFileName), QLatin1String(kPassword));
+    connection.open(QLatin1String(store::schema::kDatabaseFileName), QLatin1String(kPassword));
     store::Table contacts(QStringLiteral("tbldanni"), &connection,
                           QLatin1String(store::schema::kContactsTable),
                           store::schema::trelvoContactFields());

@@ -65,7 +65,7 @@ std::vector<Contact> makeContacts(int count) {
 void writeDatabase(const QString& fileName, const std::vector<Contact>& contacts) {
     store::schema::createDatabase(fileName, QLatin1String(kPassword));
     store::Connection connection(QStringLiteral("bench"));
-    connection.Open(fileName, QLatin1String(kPassword));
+    connection.open(fileName, QLatin1String(kPassword));
     connection.execute(QStringLiteral("BEGIN"));
     const double pastEvent = store::datetime::fromDate(QDate(2001, 6, 15));
     for (const Contact& contact : contacts) {
@@ -214,7 +214,7 @@ double keyDerivationMs(const QString& fileName) {
     QElapsedTimer timer;
     timer.start();
     store::Connection connection(QStringLiteral("bench"));
-    connection.Open(fileName, QLatin1String(kPassword));
+    connection.open(fileName, QLatin1String(kPassword));
     return double(timer.nsecsElapsed()) / 1e6;
 }
 

@@ -24,19 +24,19 @@ Connection::Connection(const QString& componentName, QObject* parent)
 }
 
 Connection::~Connection() {
-    Close();
+    close();
 }
 
-void Connection::Open(const QString& fileName, const QString& password) {
-    Close();
+void Connection::open(const QString& fileName, const QString& password) {
+    close();
     const QString path = QFileInfo(fileName).absoluteFilePath();
     if (!QFileInfo::exists(path))
         fail(QStringLiteral("Cannot open '%1': the file does not exist").arg(path));
     openHandle(path, password, SQLITE_OPEN_READWRITE);
 }
 
-void Connection::Create(const QString& fileName, const QString& password) {
-    Close();
+void Connection::create(const QString& fileName, const QString& password) {
+    close();
     const QString path = QFileInfo(fileName).absoluteFilePath();
     if (password.isEmpty())
         fail(QStringLiteral("Cannot create '%1': the password is empty").arg(path));
@@ -151,11 +151,11 @@ QString Connection::readOnlyReason() const {
 
 void Connection::failOpen(const QString& reason, Error::Reason kind) {
     const QString path = m_fileName;
-    Close();
+    close();
     fail(QStringLiteral("Cannot open '%1': %2").arg(path, reason), kind);
 }
 
-void Connection::Close() {
+void Connection::close() {
     if (!m_db)
         return;
     sqlite3_close_v2(m_db);

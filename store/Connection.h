@@ -31,12 +31,12 @@ public:
     // Opens fileName (resolved against the working directory) with the key. Fails with a
     // message naming the problem: missing file, wrong password or not a database, ... The key
     // is never part of a message.
-    void Open(const QString& fileName, const QString& password);
+    void open(const QString& fileName, const QString& password);
     // Makes a new file (refusing an existing one) that only its owner may read or write, and keeps
     // it open; only the database tool and the tests create files.
-    void Create(const QString& fileName, const QString& password);
-    void Close();
-    bool Connected() const { return m_db != nullptr; }
+    void create(const QString& fileName, const QString& password);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
     // The file opened, but only for reading (it is write-protected); readOnlyReason() says so.
     bool readOnly() const { return m_readOnly; }
     QString readOnlyReason() const;

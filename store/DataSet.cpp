@@ -451,7 +451,7 @@ QVariant DataSet::valueAt(int visibleRow, int fieldIndex) const {
 QString DataSet::displayTextAt(int visibleRow, int fieldIndex) const {
     if (fieldIndex < 0 || fieldIndex >= m_fields.size())
         return {};
-    return m_fields.at(fieldIndex)->displayTextOf(valueAt(visibleRow, fieldIndex));
+    return m_fields.at(fieldIndex)->displayText(valueAt(visibleRow, fieldIndex));
 }
 
 int DataSet::nonNullCount(int fieldIndex) const {

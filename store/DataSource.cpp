@@ -17,11 +17,8 @@ void DataSource::setDataSet(DataSet* dataSet) {
     m_dataSet = dataSet;
     if (!dataSet)
         return;
-    connect(dataSet, &DataSet::dataEvent, this, [this](store::DataChange change, Field* field) {
-        emit DataChange(field);
-        emit dataEvent(change, field);
-    });
-    connect(dataSet, &DataSet::stateChanged, this, &DataSource::StateChange);
+    connect(dataSet, &DataSet::dataEvent, this, &DataSource::dataChanged);
+    connect(dataSet, &DataSet::stateChanged, this, &DataSource::stateChanged);
 }
 
 } // namespace store

@@ -19,11 +19,10 @@ public:
     void setDataSet(DataSet* dataSet);
 
 signals:
-    // OnDataChange: field is the changed field for FieldChanged, null otherwise.
-    void DataChange(store::Field* field);
-    // The same notice with its kind, for views that update only what changed.
-    void dataEvent(store::DataChange change, store::Field* field);
-    void StateChange(store::DataSetState state);
+    // OnDataChange, with its kind for views that update only what changed: field is the changed
+    // field for FieldChanged, null otherwise.
+    void dataChanged(store::DataChange change, store::Field* field);
+    void stateChanged(store::DataSetState state);
 
 private:
     QPointer<DataSet> m_dataSet;

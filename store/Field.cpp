@@ -90,7 +90,7 @@ QString Field::AsString() const {
         return {};
     if (isText(m_def.type))
         return NarrowText::narrowed(v.toString());
-    return displayTextOf(v);
+    return displayText(v);
 }
 
 QString Field::AsWideString() const {
@@ -115,11 +115,11 @@ double Field::AsDateTime() const {
     return isNumber(v) ? v.toDouble() : 0;
 }
 
-QString Field::DisplayText() const {
-    return displayTextOf(value());
+QString Field::displayText() const {
+    return displayText(value());
 }
 
-QString Field::displayTextOf(const QVariant& value) const {
+QString Field::displayText(const QVariant& value) const {
     if (value.isNull())
         return {};
     if (m_def.type == FieldType::DateTime)

@@ -41,9 +41,9 @@ public:
     double AsDateTime() const;
     // What a bound control shows when not editing (date-times: display rules of FormatSettings
     // or DisplayFormat; null shows as the empty text).
-    QString DisplayText() const;
+    QString displayText() const;
     // The display text of any value of this field (views show rows other than the current one).
-    QString displayTextOf(const QVariant& value) const;
+    QString displayText(const QVariant& value) const;
 
     // Writing puts the current row into edit (or begins a new row on a data set without rows).
     // A stored text longer than Size() is refused with an Error naming the field; a calculated

@@ -70,7 +70,7 @@ void PasswordSetting::openDatabase(Connection& connection, const QString& fileNa
 void PasswordSetting::openDatabase(Connection& connection, const QString& fileName,
                                    const DatabasePassword& password) {
     try {
-        connection.Open(fileName, password.value);
+        connection.open(fileName, password.value);
     } catch (const Error& error) {
         const bool fromKeyring = password.source == PasswordSource::FileKeyring ||
                                  password.source == PasswordSource::SharedKeyring;

@@ -137,7 +137,7 @@ QStringList missingParts(Connection& connection) {
 
 void createDatabase(const QString& fileName, const QString& password) {
     Connection connection(QStringLiteral("contactdb"));
-    connection.Create(fileName, password);
+    connection.create(fileName, password);
     try {
         connection.execute(QStringLiteral("PRAGMA journal_mode=WAL"));
         connection.execute(createTable(QLatin1String(kContactsTable), contactColumns()));
@@ -145,7 +145,7 @@ void createDatabase(const QString& fileName, const QString& password) {
     } catch (const Error&) {
         // A half-made file would be refused as "already exists" by the next attempt.
         const QString path = connection.fileName();
-        connection.Close();
+        connection.close();
         for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
             QFile::remove(path + suffix);
         throw;

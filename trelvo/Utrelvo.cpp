@@ -223,7 +223,7 @@ void TFtrelvo::connectHandlers() {
     connectHandler(Action6, &QAction::triggered, this, &TFtrelvo::Action6Execute);
     connectHandler(Action7, &QAction::triggered, this, &TFtrelvo::Action7Execute);
     connectHandler(Action8, &QAction::triggered, this, &TFtrelvo::Action8Execute);
-    connectHandler(DataSource1, &store::DataSource::DataChange, this,
+    connectHandler(DataSource1, &store::DataSource::dataChanged, this,
                    &TFtrelvo::DataSource1DataChange);
     connectHandler(cxGrid1DBTableView1, &QAbstractItemView::clicked, this,
                    &TFtrelvo::cxGrid1DBTableView1CellClick);

@@ -57,7 +57,7 @@ void DBGridModel::setDataSource(store::DataSource* source) {
     m_rowCount = dataSet() ? dataSet()->visibleRowCount() : 0;
     endResetModel();
     if (source)
-        connect(source, &store::DataSource::dataEvent, this, &DBGridModel::onDataEvent);
+        connect(source, &store::DataSource::dataChanged, this, &DBGridModel::onDataEvent);
 }
 
 store::DataSet* DBGridModel::dataSet() const {
@@ -207,7 +207,7 @@ void DBGridModel::onColumnChanged(DBGridColumn* column) {
     m_lookupCache.remove(index);
     m_countCache.remove(index);
     if (store::DataSource* source = column->lookupSource()) {
-        connect(source, &store::DataSource::dataEvent, this, &DBGridModel::onLookupEvent,
+        connect(source, &store::DataSource::dataChanged, this, &DBGridModel::onLookupEvent,
                 Qt::UniqueConnection);
     }
     emit headerDataChanged(Qt::Horizontal, index, index);

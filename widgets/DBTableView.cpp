@@ -83,7 +83,7 @@ void DBTableView::setDataSource(store::DataSource* source) {
         disconnect(dataSource(), nullptr, this, nullptr);
     m_model->setDataSource(source);
     if (source) {
-        connect(source, &store::DataSource::dataEvent, this, [this](store::DataChange change) {
+        connect(source, &store::DataSource::dataChanged, this, [this](store::DataChange change) {
             if (change != store::DataChange::FieldChanged)
                 scheduleFollow();
         });

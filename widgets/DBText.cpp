@@ -12,7 +12,7 @@ DBText::DBText(QWidget* parent)
 
 void DBText::showValue() {
     const store::Field* field = link()->activeField();
-    setText(field ? field->DisplayText() : QString());
+    setText(field ? field->displayText() : QString());
 }
 
 } // namespace widgets

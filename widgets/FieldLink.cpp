@@ -48,7 +48,7 @@ void FieldLink::setDataSource(store::DataSource* dataSource) {
     m_dataSource = dataSource;
     if (dataSource)
         m_notices =
-            connect(dataSource, &store::DataSource::dataEvent, this, &FieldLink::onDataEvent);
+            connect(dataSource, &store::DataSource::dataChanged, this, &FieldLink::onDataEvent);
     showValue();
 }
 

@@ -12,7 +12,7 @@
 
 MainWindowData::MainWindowData() {
     ADOConnection1 = new store::Connection(QStringLiteral("ADOConnection1"), this);
-    ADOConnection1->Open(QLatin1String(store::schema::kDatabaseFileName),
+    ADOConnection1->open(QLatin1String(store::schema::kDatabaseFileName),
                          QLatin1String(TestDatabase::kPassword));
     tbldanni = new store::Table(QStringLiteral("tbldanni"), ADOConnection1,
                                 QLatin1String(store::schema::kContactsTable),

@@ -67,7 +67,7 @@ void TestDatabase::closeConnection() {
 store::Connection& TestDatabase::connection() const {
     if (!m_connection) {
         m_connection = std::make_unique<store::Connection>(QStringLiteral("TestDatabase"));
-        m_connection->Open(filePath(), QLatin1String(kPassword));
+        m_connection->open(filePath(), QLatin1String(kPassword));
     }
     return *m_connection;
 }

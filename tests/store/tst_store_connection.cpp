@@ -28,7 +28,7 @@ const QString kWrongPassword = QStringLiteral("not-the-password-1234");
 
 std::unique_ptr<Connection> openConnection(const QString& name = QStringLiteral("ADOConnection1")) {
     auto connection = std::make_unique<Connection>(name);
-    connection->Open(QLatin1String(schema::kDatabaseFileName), PasswordSetting::databasePassword());
+    connection->open(QLatin1String(schema::kDatabaseFileName), PasswordSetting::databasePassword());
     return connection;
 }
 
@@ -79,7 +79,7 @@ private slots:
         QCOMPARE(PasswordSetting::databasePassword(), QLatin1String(TestDatabase::kPassword));
         QCOMPARE(PasswordSetting::defaultPassword(), QStringLiteral("580946"));
         auto connection = openConnection();
-        QVERIFY(connection->Connected());
+        QVERIFY(connection->isOpen());
         QCOMPARE(connection->fileName(), m_db->filePath());
     }
 
@@ -130,13 +130,13 @@ private slots:
         }
         Connection connection(QStringLiteral("ADOConnection1"));
         const QString message =
-            errorOf([&] { connection.Open(QStringLiteral("4rd.mdb"), password); });
+            errorOf([&] { connection.open(QStringLiteral("4rd.mdb"), password); });
         QCOMPARE(
             message,
             QStringLiteral("ADOConnection1: Cannot open '%1': %2").arg(m_db->filePath(), reason));
         QVERIFY(!message.contains(QLatin1String(TestDatabase::kPassword)));
         QVERIFY(!message.contains(kWrongPassword));
-        QVERIFY(!connection.Connected());
+        QVERIFY(!connection.isOpen());
         QVERIFY2(prepare != QLatin1String("remove") || !QFile::exists(m_db->filePath()),
                  "opening must never create the file");
     }
@@ -218,10 +218,10 @@ private slots:
         }
         Connection old(QStringLiteral("ADOConnection1"));
         QVERIFY(errorOf([&] {
-                    old.Open(m_db->filePath(), QLatin1String(TestDatabase::kPassword));
+                    old.open(m_db->filePath(), QLatin1String(TestDatabase::kPassword));
                 }).endsWith(QLatin1String("wrong password, or not a database file")));
         Connection renewed(QStringLiteral("ADOConnection1"));
-        renewed.Open(m_db->filePath(), QStringLiteral("new secret"));
+        renewed.open(m_db->filePath(), QStringLiteral("new secret"));
         QCOMPARE(contactsOf(&renewed)->RecordCount(), 1);
     }
 
@@ -359,7 +359,7 @@ private slots:
         auto connection = openConnection();
         auto table = contactsOf(connection.get());
         QCOMPARE(table->FieldByName("rd")->AsDateTime(), 0.0);
-        QCOMPARE(table->FieldByName("rd")->DisplayText(), QString());
+        QCOMPARE(table->FieldByName("rd")->displayText(), QString());
         QCOMPARE(table->FieldByName("rd")->AsString(), QString());
         table->FieldByName("ime")->setAsString(QStringLiteral("Anna"));
         table->Post();
@@ -579,7 +579,7 @@ private slots:
         const QString file = disk.path() + QStringLiteral("/4rd.mdb");
         schema::createDatabase(file, QLatin1String(TestDatabase::kPassword));
         Connection connection(QStringLiteral("ADOConnection1"));
-        connection.Open(file, QLatin1String(TestDatabase::kPassword));
+        connection.open(file, QLatin1String(TestDatabase::kPassword));
         connection.execute(QStringLiteral("INSERT INTO danni (ime) VALUES ('Ana')"));
         auto table = contactsOf(&connection);
         QVERIFY(disk.fill(0));

@@ -72,7 +72,7 @@ private:
 
     void openFile() {
         m_connection = std::make_unique<Connection>(QStringLiteral("ADOConnection1"));
-        m_connection->Open(QLatin1String(schema::kDatabaseFileName),
+        m_connection->open(QLatin1String(schema::kDatabaseFileName),
                            PasswordSetting::databasePassword());
     }
 
@@ -182,7 +182,7 @@ private slots:
         TestDatabase db;
         addContacts(db);
         Connection connection(QStringLiteral("ADOConnection1"));
-        connection.Open(QLatin1String(schema::kDatabaseFileName),
+        connection.open(QLatin1String(schema::kDatabaseFileName),
                         PasswordSetting::databasePassword());
         ContactSearch contacts(&connection, QStringLiteral("qry"));
         contacts.refresh();

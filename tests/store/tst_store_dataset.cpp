@@ -52,7 +52,7 @@ private:
     Connection* connection() {
         if (!m_connection) {
             m_connection = std::make_unique<Connection>(QStringLiteral("ADOConnection1"));
-            m_connection->Open(m_db->filePath(), QLatin1String(TestDatabase::kPassword));
+            m_connection->open(m_db->filePath(), QLatin1String(TestDatabase::kPassword));
         }
         return m_connection.get();
     }
@@ -130,7 +130,7 @@ private slots:
         QCOMPARE(field->AsWideString(), QString());
         QCOMPARE(field->AsInteger(), 0);
         QCOMPARE(field->AsDateTime(), 0.0);
-        QCOMPARE(field->DisplayText(), QString());
+        QCOMPARE(field->displayText(), QString());
     }
 
     void fieldsAreComponents() {
@@ -554,13 +554,13 @@ private slots:
         source.setDataSet(&table);
         QList<QPair<DataChange, QString>> seen;
         QStringList fullNamesAtNotice;
-        connect(&source, &DataSource::dataEvent, this, [&](DataChange change, Field* field) {
+        connect(&source, &DataSource::dataChanged, this, [&](DataChange change, Field* field) {
             seen << qMakePair(change, field ? field->FieldName() : QString());
             if (table.Active())
                 fullNamesAtNotice << table.FieldByName("fullnames")->AsString();
         });
-        QSignalSpy dataChange(&source, &DataSource::DataChange);
-        QSignalSpy stateChange(&source, &DataSource::StateChange);
+        QSignalSpy dataChange(&source, &DataSource::dataChanged);
+        QSignalSpy stateChange(&source, &DataSource::stateChanged);
 
         table.FieldByName("ime")->setAsString(QStringLiteral("Anka"));
         table.Next();
@@ -579,8 +579,8 @@ private slots:
         QCOMPARE(seen, expected);
         QCOMPARE(fullNamesAtNotice.first(), QStringLiteral("Anka   Petrova"));
         QCOMPARE(dataChange.count(), expected.size());
-        QCOMPARE(dataChange.first().at(0).value<Field*>(), table.FieldByName("ime"));
-        QCOMPARE(dataChange.at(1).at(0).value<Field*>(), nullptr);
+        QCOMPARE(dataChange.first().at(1).value<Field*>(), table.FieldByName("ime"));
+        QCOMPARE(dataChange.at(1).at(1).value<Field*>(), nullptr);
         QList<DataSetState> states;
         for (const QList<QVariant>& signal : stateChange)
             states << signal.at(0).value<DataSetState>();

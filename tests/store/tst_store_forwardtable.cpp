@@ -68,7 +68,7 @@ private:
     Connection* connection() {
         if (!m_connection) {
             m_connection = std::make_unique<Connection>(QStringLiteral("ADOConnection1"));
-            m_connection->Open(m_db->filePath(), QLatin1String(TestDatabase::kPassword));
+            m_connection->open(m_db->filePath(), QLatin1String(TestDatabase::kPassword));
         }
         return m_connection.get();
     }

@@ -51,7 +51,7 @@ private slots:
                       "200) insert into danni (ime, tel) select 'C' || x, "
                       "case when x % 2 = 0 then x end from n");
         m_connection = std::make_unique<Connection>(QStringLiteral("ADOConnection1"));
-        m_connection->Open(QLatin1String(schema::kDatabaseFileName),
+        m_connection->open(QLatin1String(schema::kDatabaseFileName),
                            PasswordSetting::databasePassword());
     }
     void cleanup() {

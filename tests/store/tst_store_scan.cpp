@@ -68,7 +68,7 @@ private:
 
     void openContacts() {
         m_connection = std::make_unique<Connection>(QStringLiteral("ADOConnection1"));
-        m_connection->Open(m_db->filePath(), QLatin1String(TestDatabase::kPassword));
+        m_connection->open(m_db->filePath(), QLatin1String(TestDatabase::kPassword));
         m_table = std::make_unique<Table>(QStringLiteral("tbldanni"), m_connection.get(),
                                           QLatin1String(schema::kContactsTable),
                                           schema::trelvoContactFields());

@@ -44,7 +44,7 @@ private slots:
         for (const char* name : {"Ana", "O'Brien", "100%", "a_b", "[x]", "x' OR 1=1 --", "ab", "x"})
             m_db->addContact({{"ime", QString::fromUtf8(name)}});
         m_connection = std::make_unique<Connection>(QStringLiteral("ADOConnection1"));
-        m_connection->Open(QLatin1String(schema::kDatabaseFileName),
+        m_connection->open(QLatin1String(schema::kDatabaseFileName),
                            PasswordSetting::databasePassword());
     }
     void cleanup() { m_connection->setIdSet(nullptr); }

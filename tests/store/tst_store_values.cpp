@@ -175,13 +175,13 @@ private slots:
         else
             db.addContact({{column, value}});
         Connection connection(QStringLiteral("ADOConnection1"));
-        connection.Open(db.filePath(), QLatin1String(TestDatabase::kPassword));
+        connection.open(db.filePath(), QLatin1String(TestDatabase::kPassword));
         Table table(QStringLiteral("tbl"), &connection,
                     QLatin1String(isLoan ? schema::kLoansTable : schema::kContactsTable),
                     isLoan ? schema::loanColumns() : schema::contactColumns());
         table.Open();
         Field* field = table.FieldByName(column);
-        QCOMPARE(field->DisplayText(), expected);
+        QCOMPARE(field->displayText(), expected);
         QCOMPARE(field->AsString(), expected);
         QCOMPARE(table.displayTextAt(0, field->index()), expected);
     }
@@ -294,7 +294,7 @@ private slots:
         db.addContact({{"ime", first}, {"prezime", "Maria"}, {"familia", last}});
         db.addContact({{"ime", "Ana"}, {"familia", "Petrova"}});
         Connection connection(QStringLiteral("ADOConnection1"));
-        connection.Open(db.filePath(), QLatin1String(TestDatabase::kPassword));
+        connection.open(db.filePath(), QLatin1String(TestDatabase::kPassword));
         const QList<FieldDef> fields =
             vantik ? schema::vantikContactFields() : schema::trelvoContactFields();
         Table table(QStringLiteral("tbldanni"), &connection, QLatin1String(schema::kContactsTable),

@@ -288,7 +288,7 @@ QString tst_tools_contactdb::databasePath(const QString& folder) const {
 bool tst_tools_contactdb::opens(const QString& password) const {
     store::Connection connection(QStringLiteral("check"));
     try {
-        connection.Open(databasePath(), password);
+        connection.open(databasePath(), password);
     } catch (const store::Error&) {
         return false;
     }
@@ -297,7 +297,7 @@ bool tst_tools_contactdb::opens(const QString& password) const {
 
 QList<Row> tst_tools_contactdb::rows(const QString& table, const QString& folder) const {
     store::Connection connection(QStringLiteral("check"));
-    connection.Open(databasePath(folder), QString::fromLatin1(kPassword));
+    connection.open(databasePath(folder), QString::fromLatin1(kPassword));
     store::Statement select(connection.handle(), QStringLiteral("SELECT * FROM ") + table, table);
     QList<Row> result;
     while (select.step()) {
@@ -321,7 +321,7 @@ void tst_tools_contactdb::createSample(int count, const QString& folder) const {
 // table goes.
 void tst_tools_contactdb::dropFromFile(const QString& table, const QStringList& columns) const {
     store::Connection connection(QStringLiteral("check"));
-    connection.Open(databasePath(), QString::fromLatin1(kPassword));
+    connection.open(databasePath(), QString::fromLatin1(kPassword));
     if (columns.isEmpty()) {
         connection.execute(QStringLiteral("DROP TABLE ") + table);
         return;
@@ -348,7 +348,7 @@ void tst_tools_contactdb::createMakesEmptyTablesInWalMode() {
     QCOMPARE(rows(QStringLiteral("zaemi")).size(), 0);
 
     store::Connection connection(QStringLiteral("check"));
-    connection.Open(databasePath(), QString::fromLatin1(kPassword));
+    connection.open(databasePath(), QString::fromLatin1(kPassword));
     store::Statement mode(connection.handle(), QStringLiteral("PRAGMA journal_mode"),
                           QStringLiteral("check"));
     QVERIFY(mode.step());
@@ -386,7 +386,7 @@ void tst_tools_contactdb::createMakesPrivateFiles() {
 
     // The engine makes the journal files when a program opens the file.
     store::Connection connection(QStringLiteral("check"));
-    connection.Open(databasePath(), password.isNull() ? QStringLiteral("580946") : password);
+    connection.open(databasePath(), password.isNull() ? QStringLiteral("580946") : password);
     connection.execute(QStringLiteral("INSERT INTO danni (ime) VALUES ('Ana')"));
     QCOMPARE(modeOf(databasePath() + "-wal"), 0600);
     QCOMPARE(modeOf(databasePath() + "-shm"), 0600);
@@ -810,11 +810,11 @@ void tst_tools_contactdb::passwdOnUnwritableFileChangesNothing() {
             QSKIP("the file cannot be write-protected here (chattr +i needs root and ext4)");
         }
     } else {
-        writer.Open(databasePath(), QString::fromLatin1(kPassword));
+        writer.open(databasePath(), QString::fromLatin1(kPassword));
         writer.execute(QStringLiteral("BEGIN IMMEDIATE"));
     }
     const Run run = contactdb({QStringLiteral("passwd")}, "secret-one\nsecret-one\n");
-    writer.Close();
+    writer.close();
     protection.reset();
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));

@@ -109,7 +109,7 @@ void tst_tools_exchange::create(const QString& where, int sample) const {
 
 int tst_tools_exchange::contactCount(const QString& where) const {
     store::Connection connection(QStringLiteral("check"));
-    connection.Open(folder(where) + QStringLiteral("/4rd.mdb"), QString::fromLatin1(kPassword));
+    connection.open(folder(where) + QStringLiteral("/4rd.mdb"), QString::fromLatin1(kPassword));
     store::Statement count(connection.handle(), QStringLiteral("SELECT count(*) FROM danni"),
                            QStringLiteral("danni"));
     count.step();

@@ -149,7 +149,7 @@ void tst_tools_readers::initTestCase() {
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     }
     store::Connection connection(QStringLiteral("check"));
-    connection.Open(path("4rd.mdb"), QString::fromLatin1(kPassword));
+    connection.open(path("4rd.mdb"), QString::fromLatin1(kPassword));
     m_contacts = exchange::contactsForExport(connection);
     QCOMPARE(m_contacts.size(), 203);
 }

@@ -173,7 +173,7 @@ void TestTrelvoFileState::refusedSaveSaysWhyAndKeepsTheValue() {
     store::Connection other(QStringLiteral("other"));
     if (change == QLatin1String("lock")) {
         window->ADOConnection1->setBusyTimeout(50);
-        other.Open(m_db->filePath(), QLatin1String(TestDatabase::kPassword));
+        other.open(m_db->filePath(), QLatin1String(TestDatabase::kPassword));
         other.execute(QStringLiteral("BEGIN IMMEDIATE"));
     } else if (change == QLatin1String("remove")) {
         QVERIFY(QFile::remove(m_db->filePath() + QStringLiteral("-wal")));

@@ -461,7 +461,7 @@ void TestLoans::gridShowsTheColumnsOfTheLoans() {
 void TestLoans::whenCellShowsTheTimeOfDayAsItsToolTip() {
     selectContact(m_ana);
     QVERIFY(openWindow());
-    const QString lent = m_owner->tblzaemi->FieldByName(QStringLiteral("date_zaem"))->DisplayText();
+    const QString lent = m_owner->tblzaemi->FieldByName(QStringLiteral("date_zaem"))->displayText();
     QVERIFY2(lent.startsWith(QStringLiteral("05.03.2024 ")), qPrintable(lent));
 
     const QRect cell = grid()->visualRect(grid()->model()->index(0, 1));

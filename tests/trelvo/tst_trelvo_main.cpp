@@ -847,7 +847,7 @@ void TestTrelvoMain::closingWithARowThatCannotBeSaved() {
         m_db->execute(QStringLiteral("UPDATE danni SET ime = 'Hanna' WHERE id = 1"));
     } else {
         m_window->ADOConnection1->setBusyTimeout(20);
-        other.Open(QStringLiteral("4rd.mdb"), QLatin1String(TestDatabase::kPassword));
+        other.open(QStringLiteral("4rd.mdb"), QLatin1String(TestDatabase::kPassword));
         other.execute(QStringLiteral("BEGIN IMMEDIATE"));
     }
     m_window->close();
@@ -862,7 +862,7 @@ void TestTrelvoMain::closingWithARowThatCannotBeSaved() {
     QCOMPARE(m_window->isVisible(), !exits);
     if (!exits)
         QCOMPARE(m_window->tbldanniime->AsWideString(), QStringLiteral("Anna"));
-    if (other.Connected())
+    if (other.isOpen())
         other.execute(QStringLiteral("ROLLBACK"));
     QCOMPARE(m_db->value(QStringLiteral("danni"), QStringLiteral("ime"), 1).toString(), name);
 }

@@ -125,7 +125,7 @@ void TestVantikWindow::designedWindow() {
     QCOMPARE(window.childAt(300, 290), image2);
 
     auto* connection = window.findChild<store::Connection*>(QStringLiteral("ADOConnection1"));
-    QVERIFY(connection && connection->Connected());
+    QVERIFY(connection && connection->isOpen());
     auto* contacts = window.findChild<store::DataSet*>(QStringLiteral("tbldanni"));
     QVERIFY(contacts);
     QVERIFY(!contacts->Active());
@@ -291,7 +291,7 @@ void TestVantikWindow::readsTheSavedRowsWhileAnotherProgramWrites() {
     m_database->addContact({{"ime", "Saved"}, {"rd", dayOf(1980, 12, 30)}});
     m_database->addContact({{"ime", "Second"}, {"rd", dayOf(1981, 12, 31)}});
     store::Connection writer(QStringLiteral("writer"));
-    writer.Open(m_database->filePath(), QLatin1String(TestDatabase::kPassword));
+    writer.open(m_database->filePath(), QLatin1String(TestDatabase::kPassword));
     writer.execute(QStringLiteral("BEGIN IMMEDIATE"));
     writer.execute(QStringLiteral("INSERT INTO danni (ime, rd) VALUES (?, ?)"),
                    {QStringLiteral("Unsaved"), dayOf(1982, 12, 30)});

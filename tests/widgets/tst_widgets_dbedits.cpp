@@ -124,7 +124,7 @@ void TestDBEdits::init() {
 
 void TestDBEdits::openTable() {
     m_connection = std::make_unique<store::Connection>(QStringLiteral("ADOConnection1"));
-    m_connection->Open(QString::fromLatin1(store::schema::kDatabaseFileName),
+    m_connection->open(QString::fromLatin1(store::schema::kDatabaseFileName),
                        QString::fromLatin1(TestDatabase::kPassword));
     m_table = std::make_unique<store::Table>(QStringLiteral("tbldanni"), m_connection.get(),
                                              QString::fromLatin1(store::schema::kContactsTable),

@@ -41,7 +41,7 @@ void TestDBText::init() {
     m_database->addContact({{"ime", "Ana"}, {"prezime", "Maria"}, {"familia", "Petrova"}});
     m_database->addContact({{"ime", "Boris"}, {"familia", "Ivanov"}});
     m_connection = std::make_unique<store::Connection>(QStringLiteral("ADOConnection1"));
-    m_connection->Open(QLatin1String(store::schema::kDatabaseFileName),
+    m_connection->open(QLatin1String(store::schema::kDatabaseFileName),
                        QLatin1String(TestDatabase::kPassword));
     m_contacts = std::make_unique<store::Table>(QStringLiteral("tbldanni"), m_connection.get(),
                                                 QLatin1String(store::schema::kContactsTable),

@@ -69,7 +69,7 @@ void TestWidgetsGrid::init() {
     for (const char* name : {"Ana", "boris", "Bojan", "Vera"})
         m_db->addContact({{"ime", QString::fromLatin1(name)}});
     m_connection = std::make_unique<store::Connection>(QStringLiteral("ADOConnection1"));
-    m_connection->Open(QLatin1String(store::schema::kDatabaseFileName),
+    m_connection->open(QLatin1String(store::schema::kDatabaseFileName),
                        QLatin1String(TestDatabase::kPassword));
     m_contacts = std::make_unique<store::Table>(QStringLiteral("tbldanni"), m_connection.get(),
                                                 QLatin1String(store::schema::kContactsTable),

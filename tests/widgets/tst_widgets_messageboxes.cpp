@@ -291,7 +291,7 @@ void TestWidgetsMessageBoxes::conflictAnsweredThroughTheRealBox() {
     TestDatabase database;
     database.addContact({{"ime", "Ana"}, {"prezime", "Maria"}});
     store::Connection connection(QStringLiteral("ADOConnection1"));
-    connection.Open(QLatin1String(store::schema::kDatabaseFileName),
+    connection.open(QLatin1String(store::schema::kDatabaseFileName),
                     QLatin1String(TestDatabase::kPassword));
     store::Table table(QStringLiteral("tbldanni"), &connection,
                        QLatin1String(store::schema::kContactsTable),

@@ -34,7 +34,7 @@ QString databasePath() {
 }
 
 void openDatabase(store::Connection& connection, const QString& password) {
-    connection.Open(databaseFile(), password);
+    connection.open(databaseFile(), password);
 }
 
 // Moves every row from the -wal into the file, so that the file is whole on its own.
@@ -140,10 +140,10 @@ int createCommand(int sampleCount) {
     PendingFile pending(databasePath());
     store::schema::createDatabase(pending.path(), password);
     store::Connection connection(databaseFile());
-    connection.Open(pending.path(), password);
+    connection.open(pending.path(), password);
     const SampleCounts counts = fillSample(connection, sampleCount, QDate::currentDate());
     checkpoint(connection);
-    connection.Close();
+    connection.close();
     pending.commit();
     printOut(QStringLiteral("created %1 with %2 contacts and %3 loans\n")
                  .arg(databasePath())
@@ -164,7 +164,7 @@ int passwdCommand() {
     store::PasswordSetting::openDatabase(connection, databaseFile(), oldPassword);
     const QString newPassword = readNewPassword();
     connection.rekey(newPassword);
-    connection.Close();
+    connection.close();
     verifyNewKey(oldPassword.value, newPassword);
 
     QString reason;
