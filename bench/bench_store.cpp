@@ -91,7 +91,7 @@ const QStringList kThings = {"Book: War and Peace", "Drill",  "Камера",   
 
 void insertAll(Connection& connection, const char* sql, int rows,
                const std::function<QVariantList()>& row) {
-    Statement insert(connection.handle(), QLatin1String(sql), QStringLiteral("bench"));
+    Statement insert(connection, QLatin1String(sql), QStringLiteral("bench"));
     for (int i = 0; i < rows; ++i)
         insert.run(row());
 }

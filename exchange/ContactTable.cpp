@@ -25,7 +25,7 @@ void bindAll(store::Statement& statement, const QVariantList& values) {
 QList<ContactRecord> readContacts(store::Connection& connection) {
     const QStringList columns = contactColumnNames();
     store::Statement select(
-        connection.handle(),
+        connection,
         QStringLiteral("SELECT id, %1 FROM %2 ORDER BY id").arg(columns.join(','), contactsTable()),
         contactsTable());
     QList<ContactRecord> contacts;
@@ -41,7 +41,7 @@ QList<ContactRecord> readContacts(store::Connection& connection) {
 
 QList<LoanRecord> readLoans(store::Connection& connection) {
     const QString table = QString::fromLatin1(store::schema::kLoansTable);
-    store::Statement select(connection.handle(),
+    store::Statement select(connection,
                             QStringLiteral("SELECT zaemi_ID, what, date_zaem, date_back, client_ID "
                                            "FROM %1 ORDER BY zaemi_ID")
                                 .arg(table),
@@ -65,12 +65,12 @@ ContactWriter::ContactWriter(store::Connection& connection)
         assignments << column + QStringLiteral(" = ?");
     }
     m_insert = std::make_unique<store::Statement>(
-        connection.handle(),
+        connection,
         QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
             .arg(contactsTable(), columns.join(','), marks.join(',')),
         contactsTable());
     m_update = std::make_unique<store::Statement>(
-        connection.handle(),
+        connection,
         QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(contactsTable(), assignments.join(',')),
         contactsTable());
 }

@@ -67,8 +67,8 @@ QList<ImportedContact> csvRecordsOf(const QByteArray& data, const QString& sourc
 
 QHash<QString, qint64> uidsOfFile(store::Connection& connection, const ContactUids& uids) {
     const QString table = QString::fromLatin1(store::schema::kContactsTable);
-    store::Statement select(connection.handle(),
-                            QStringLiteral("SELECT id, other FROM %1").arg(table), table);
+    store::Statement select(connection, QStringLiteral("SELECT id, other FROM %1").arg(table),
+                            table);
     QHash<QString, qint64> ids;
     while (select.step()) {
         const qint64 id = select.column(0).toLongLong();

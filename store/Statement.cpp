@@ -1,5 +1,6 @@
 #include "Statement.h"
 
+#include "Connection.h"
 #include "Error.h"
 
 #include <QFileInfo>
@@ -14,6 +15,10 @@ Statement::Statement(sqlite3* db, const QString& sql, const QString& componentNa
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK)
         fail();
+}
+
+Statement::Statement(const Connection& connection, const QString& sql, const QString& componentName)
+    : Statement(connection.handle(), sql, componentName) {
 }
 
 Statement::~Statement() {

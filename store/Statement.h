@@ -10,10 +10,14 @@ struct sqlite3_stmt;
 
 namespace store {
 
+class Connection;
+
 // One prepared statement (RAII). Errors throw store::Error with the given component's prefix.
 class Statement {
 public:
     Statement(sqlite3* db, const QString& sql, const QString& componentName);
+    // On the connection's handle, with its checks (see Connection::handle()).
+    Statement(const Connection& connection, const QString& sql, const QString& componentName);
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;

@@ -100,8 +100,7 @@ qint64 TestDatabase::addLoan(const QVariantMap& columns) {
 
 int TestDatabase::count(const QString& table) const {
     columnsOf(table);
-    store::Statement statement(connection().handle(),
-                               QStringLiteral("SELECT count(*) FROM %1").arg(table),
+    store::Statement statement(connection(), QStringLiteral("SELECT count(*) FROM %1").arg(table),
                                QStringLiteral("TestDatabase"));
     statement.step();
     return statement.column(0).toInt();
@@ -110,7 +109,7 @@ int TestDatabase::count(const QString& table) const {
 QVariant TestDatabase::value(const QString& table, const QString& column, qint64 key) const {
     requireColumn(table, column);
     store::Statement statement(
-        connection().handle(),
+        connection(),
         QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(column, table, keyColumn(table)),
         QStringLiteral("TestDatabase"));
     statement.bind(1, key);

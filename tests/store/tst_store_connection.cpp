@@ -65,7 +65,7 @@ private:
         for (const FieldDef& column : schema::contactColumns())
             types << QStringLiteral("typeof(%1)").arg(column.name);
         Statement row(
-            m_db->connection().handle(),
+            m_db->connection(),
             QStringLiteral("SELECT %1 FROM danni").arg(types.join(QStringLiteral(" || ' ' || "))),
             "types");
         return row.step() ? row.column(0).toString() : QString();
@@ -167,14 +167,13 @@ private slots:
     void fileFormat() {
         m_db->addContact({{"ime", "Ana"}, {"familia", "Petrova"}});
         auto connection = openConnection();
-        Statement mode(connection->handle(), QStringLiteral("PRAGMA journal_mode"), "test");
+        Statement mode(*connection, QStringLiteral("PRAGMA journal_mode"), "test");
         QVERIFY(mode.step());
         QCOMPARE(mode.column(0).toString(), QStringLiteral("wal"));
 
         const auto columnsOf = [&](const QString& table) {
             QStringList columns;
-            Statement info(connection->handle(), QStringLiteral("PRAGMA table_info(%1)").arg(table),
-                           "test");
+            Statement info(*connection, QStringLiteral("PRAGMA table_info(%1)").arg(table), "test");
             while (info.step())
                 columns << info.column(1).toString() + QLatin1Char(' ') + info.column(2).toString();
             return columns;
@@ -431,8 +430,8 @@ private slots:
         QCOMPARE(table->State(), DataSetState::Browse);
         QCOMPARE(m_db->count("danni"), contacts);
         QStringList inFile;
-        Statement byId(m_db->connection().handle(),
-                       QStringLiteral("SELECT ime FROM danni ORDER BY id"), "check");
+        Statement byId(m_db->connection(), QStringLiteral("SELECT ime FROM danni ORDER BY id"),
+                       "check");
         while (byId.step())
             inFile << byId.column(0).toString();
         QCOMPARE(inFile.join(QLatin1Char(' ')), names);
@@ -451,7 +450,7 @@ private slots:
         auto b = openConnection();
         a->setBusyTimeout(100);
         auto writer = contactsOf(a.get());
-        Statement reading(b->handle(), QStringLiteral("SELECT ime FROM danni"), "reader");
+        Statement reading(*b, QStringLiteral("SELECT ime FROM danni"), "reader");
         QVERIFY(reading.step()); // holds a read transaction open
         writer->FieldByName("ime")->setAsString(QStringLiteral("Anna"));
         writer->Post();

@@ -214,7 +214,7 @@ private slots:
         m_db->addContact({{"ime", "Later"}});
         // Frames of the log left behind by a checkpoint that waits for nobody.
         const auto checkpointBlocked = [this] {
-            Statement checkpoint(m_db->connection().handle(),
+            Statement checkpoint(m_db->connection(),
                                  QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"),
                                  QStringLiteral("writer"));
             checkpoint.step();

@@ -298,7 +298,7 @@ bool tst_tools_contactdb::opens(const QString& password) const {
 QList<Row> tst_tools_contactdb::rows(const QString& table, const QString& folder) const {
     store::Connection connection(QStringLiteral("check"));
     connection.open(databasePath(folder), QString::fromLatin1(kPassword));
-    store::Statement select(connection.handle(), QStringLiteral("SELECT * FROM ") + table, table);
+    store::Statement select(connection, QStringLiteral("SELECT * FROM ") + table, table);
     QList<Row> result;
     while (select.step()) {
         Row row;
@@ -327,8 +327,7 @@ void tst_tools_contactdb::dropFromFile(const QString& table, const QStringList& 
         return;
     }
     QStringList kept;
-    store::Statement info(connection.handle(), QStringLiteral("PRAGMA table_info(%1)").arg(table),
-                          table);
+    store::Statement info(connection, QStringLiteral("PRAGMA table_info(%1)").arg(table), table);
     while (info.step()) {
         if (!columns.contains(info.column(1).toString())) {
             kept.append(info.column(1).toString());
@@ -349,7 +348,7 @@ void tst_tools_contactdb::createMakesEmptyTablesInWalMode() {
 
     store::Connection connection(QStringLiteral("check"));
     connection.open(databasePath(), QString::fromLatin1(kPassword));
-    store::Statement mode(connection.handle(), QStringLiteral("PRAGMA journal_mode"),
+    store::Statement mode(connection, QStringLiteral("PRAGMA journal_mode"),
                           QStringLiteral("check"));
     QVERIFY(mode.step());
     QCOMPARE(mode.column(0).toString(), QStringLiteral("wal"));

@@ -110,7 +110,7 @@ void tst_tools_exchange::create(const QString& where, int sample) const {
 int tst_tools_exchange::contactCount(const QString& where) const {
     store::Connection connection(QStringLiteral("check"));
     connection.open(folder(where) + QStringLiteral("/4rd.mdb"), QString::fromLatin1(kPassword));
-    store::Statement count(connection.handle(), QStringLiteral("SELECT count(*) FROM danni"),
+    store::Statement count(connection, QStringLiteral("SELECT count(*) FROM danni"),
                            QStringLiteral("danni"));
     count.step();
     return count.column(0).toInt();

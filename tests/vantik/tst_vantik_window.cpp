@@ -205,7 +205,7 @@ void TestVantikWindow::alertsInOrderWhileTheGaugeAdvances() {
     QCOMPARE(gauge->text(), QStringLiteral("100%"));
     QVERIFY(m_boxes->errors.isEmpty());
     auto* connection = window.findChild<store::Connection*>(QStringLiteral("ADOConnection1"));
-    store::Statement changes(connection->handle(), QStringLiteral("SELECT total_changes()"),
+    store::Statement changes(*connection, QStringLiteral("SELECT total_changes()"),
                              QStringLiteral("test"));
     QVERIFY(changes.step());
     QCOMPARE(changes.column(0).toInt(), 0);

@@ -39,8 +39,7 @@ void openDatabase(store::Connection& connection, const QString& password) {
 
 // Moves every row from the -wal into the file, so that the file is whole on its own.
 void checkpoint(store::Connection& connection) {
-    store::Statement statement(connection.handle(),
-                               QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"),
+    store::Statement statement(connection, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"),
                                connection.objectName());
     if (!statement.step() || statement.column(0).toInt() != 0) {
         throw std::runtime_error("the new file's rows could not be moved out of its -wal file; "
@@ -49,7 +48,7 @@ void checkpoint(store::Connection& connection) {
 }
 
 QVariant singleValue(store::Connection& connection, const QString& sql) {
-    store::Statement statement(connection.handle(), sql, connection.objectName());
+    store::Statement statement(connection, sql, connection.objectName());
     return statement.step() ? statement.column(0) : QVariant();
 }
 
@@ -59,7 +58,7 @@ void printCount(store::Connection& connection, const QString& table, const QStri
 }
 
 QStringList integrityCheck(store::Connection& connection) {
-    store::Statement statement(connection.handle(), QStringLiteral("PRAGMA integrity_check"),
+    store::Statement statement(connection, QStringLiteral("PRAGMA integrity_check"),
                                connection.objectName());
     QStringList lines;
     while (statement.step()) {
@@ -88,7 +87,7 @@ void listTable(store::Connection& connection, const QString& table,
         names.append(column.name);
     }
     printOut(QStringLiteral("\n%1: %2\n").arg(table, names.join(QLatin1String(" | "))));
-    store::Statement select(connection.handle(),
+    store::Statement select(connection,
                             QStringLiteral("SELECT %1 FROM %2").arg(names.join(','), table), table);
     while (select.step()) {
         QStringList values;

@@ -268,7 +268,7 @@ SampleCounts fillSample(store::Connection& connection, int contactCount, const Q
 
     store::Transaction transaction(connection);
     {
-        store::Statement insert(connection.handle(), QString::fromLatin1(kInsertContact),
+        store::Statement insert(connection, QString::fromLatin1(kInsertContact),
                                 QStringLiteral("danni"));
         for (int i = 0; i < contactCount; ++i) {
             insert.run(generator.contact(i));
@@ -280,8 +280,7 @@ SampleCounts fillSample(store::Connection& connection, int contactCount, const Q
         }
     }
     {
-        store::Statement remove(connection.handle(),
-                                QStringLiteral("DELETE FROM danni WHERE id = ?"),
+        store::Statement remove(connection, QStringLiteral("DELETE FROM danni WHERE id = ?"),
                                 QStringLiteral("danni"));
         for (const qint64 id : deletedIds) {
             remove.run({id});
@@ -289,7 +288,7 @@ SampleCounts fillSample(store::Connection& connection, int contactCount, const Q
     }
     const int loanCount = contactIds.isEmpty() ? 0 : contactCount;
     {
-        store::Statement insert(connection.handle(), QString::fromLatin1(kInsertLoan),
+        store::Statement insert(connection, QString::fromLatin1(kInsertLoan),
                                 QStringLiteral("zaemi"));
         for (int i = 0; i < loanCount; ++i) {
             insert.run(generator.loan(contactIds, deletedIds));
