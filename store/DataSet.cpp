@@ -127,7 +127,7 @@ void DataSet::Open() {
     m_bof = true;
     m_eof = m_impl->visible.empty();
     setState(DataSetState::Browse);
-    emit dataEvent(DataChange::DataSetChanged, nullptr);
+    emit dataChanged(DataChange::DataSetChanged, nullptr);
 }
 
 void DataSet::Close() {
@@ -141,7 +141,7 @@ void DataSet::Close() {
     m_active = false;
     m_bof = m_eof = true;
     setState(DataSetState::Inactive);
-    emit dataEvent(DataChange::DataSetChanged, nullptr);
+    emit dataChanged(DataChange::DataSetChanged, nullptr);
 }
 
 void DataSet::First() {
@@ -236,7 +236,7 @@ void DataSet::Append() {
     m_bof = false;
     m_eof = true;
     setState(DataSetState::Insert);
-    emit dataEvent(DataChange::DataSetChanged, nullptr);
+    emit dataChanged(DataChange::DataSetChanged, nullptr);
 }
 
 void DataSet::Post() {
@@ -266,7 +266,7 @@ void DataSet::save(RowCheck check) {
     m_impl->rowsChanged();
     m_bof = m_eof = false;
     setState(DataSetState::Browse);
-    emit dataEvent(DataChange::DataSetChanged, nullptr);
+    emit dataChanged(DataChange::DataSetChanged, nullptr);
 }
 
 void DataSet::Cancel() {
@@ -280,7 +280,7 @@ void DataSet::Cancel() {
     }
     clearPending();
     setState(DataSetState::Browse);
-    emit dataEvent(DataChange::DataSetChanged, nullptr);
+    emit dataChanged(DataChange::DataSetChanged, nullptr);
 }
 
 void DataSet::settle() {
@@ -323,7 +323,7 @@ void DataSet::remove(RowCheck check) {
     m_eof = m_impl->visible.empty();
     m_bof = m_impl->visible.empty();
     setState(DataSetState::Browse);
-    emit dataEvent(DataChange::DataSetChanged, nullptr);
+    emit dataChanged(DataChange::DataSetChanged, nullptr);
 }
 
 void DataSet::Refresh() {
@@ -349,7 +349,7 @@ void DataSet::Refresh() {
         }
     }
     m_bof = m_eof = count == 0;
-    emit dataEvent(DataChange::DataSetChanged, nullptr);
+    emit dataChanged(DataChange::DataSetChanged, nullptr);
 }
 
 void DataSet::setFilter(const QString& filter) {
@@ -365,7 +365,7 @@ void DataSet::setFilter(const QString& filter) {
         return;
     applyFilter();
     First();
-    emit dataEvent(DataChange::DataSetChanged, nullptr);
+    emit dataChanged(DataChange::DataSetChanged, nullptr);
 }
 
 void DataSet::setFiltered(bool filtered) {
@@ -378,7 +378,7 @@ void DataSet::setFiltered(bool filtered) {
         return;
     applyFilter();
     First();
-    emit dataEvent(DataChange::DataSetChanged, nullptr);
+    emit dataChanged(DataChange::DataSetChanged, nullptr);
 }
 
 void DataSet::setRowCaption(const QString& noun, const QString& fieldName) {
@@ -505,7 +505,7 @@ void DataSet::writeValue(int fieldIndex, const QVariant& value) {
     m_impl->buffer[size_t(fieldIndex)] = value;
     m_modified = true;
     calculate(m_impl->buffer);
-    emit dataEvent(DataChange::FieldChanged, field);
+    emit dataChanged(DataChange::FieldChanged, field);
 }
 
 void DataSet::insertRow(Row&) {
@@ -589,7 +589,7 @@ void DataSet::placeCursor(int visibleRow) {
     if (visibleRow == m_impl->current)
         return;
     m_impl->current = visibleRow;
-    emit dataEvent(DataChange::RowMoved, nullptr);
+    emit dataChanged(DataChange::RowMoved, nullptr);
 }
 
 void DataSet::clearPending() {

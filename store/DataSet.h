@@ -117,7 +117,7 @@ public:
     void writeValue(int fieldIndex, const QVariant& value);
 
 signals:
-    void dataEvent(store::DataChange change, store::Field* field);
+    void dataChanged(store::DataChange change, store::Field* field);
     void stateChanged(store::DataSetState state);
 
 protected:

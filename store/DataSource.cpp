@@ -17,7 +17,7 @@ void DataSource::setDataSet(DataSet* dataSet) {
     m_dataSet = dataSet;
     if (!dataSet)
         return;
-    connect(dataSet, &DataSet::dataEvent, this, &DataSource::dataChanged);
+    connect(dataSet, &DataSet::dataChanged, this, &DataSource::dataChanged);
     connect(dataSet, &DataSet::stateChanged, this, &DataSource::stateChanged);
 }
 

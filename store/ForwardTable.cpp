@@ -27,7 +27,7 @@ void ForwardTable::Close() {
         return;
     endRead();
     setCursorState(false, true, true);
-    emit dataEvent(DataChange::DataSetChanged, nullptr);
+    emit dataChanged(DataChange::DataSetChanged, nullptr);
 }
 
 void ForwardTable::First() {
@@ -42,7 +42,7 @@ void ForwardTable::Next() {
     if (m_statement && m_statement->step()) {
         enterRow(m_position + 1);
         setCursorState(true, false, false);
-        emit dataEvent(DataChange::RowMoved, nullptr);
+        emit dataChanged(DataChange::RowMoved, nullptr);
         return;
     }
     endRead();
@@ -97,7 +97,7 @@ const QVariant& ForwardTable::currentValueRef(int fieldIndex) const {
 void ForwardTable::readFromTheStart() {
     startRead();
     setCursorState(true, true, m_position < 0);
-    emit dataEvent(DataChange::DataSetChanged, nullptr);
+    emit dataChanged(DataChange::DataSetChanged, nullptr);
 }
 
 // The count is a subquery of the read itself: one statement, one snapshot of the file, however

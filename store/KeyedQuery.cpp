@@ -48,7 +48,7 @@ void KeyedQuery::Open() {
     }
     m_current = m_keys.empty() ? -1 : 0;
     setCursorState(true, true, m_keys.empty());
-    emit dataEvent(DataChange::DataSetChanged, nullptr);
+    emit dataChanged(DataChange::DataSetChanged, nullptr);
 }
 
 // The columns are known only after a first step (see Query): a step for no key finds them, so a
@@ -75,7 +75,7 @@ void KeyedQuery::Close() {
     m_pages = {};
     m_current = -1;
     setCursorState(false, true, true);
-    emit dataEvent(DataChange::DataSetChanged, nullptr);
+    emit dataChanged(DataChange::DataSetChanged, nullptr);
 }
 
 void KeyedQuery::First() {
@@ -202,7 +202,7 @@ void KeyedQuery::place(int position, bool bof, bool eof) {
     if (position == m_current)
         return;
     m_current = position;
-    emit dataEvent(DataChange::RowMoved, nullptr);
+    emit dataChanged(DataChange::RowMoved, nullptr);
 }
 
 void KeyedQuery::requireOpen() const {

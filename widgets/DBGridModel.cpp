@@ -57,7 +57,7 @@ void DBGridModel::setDataSource(store::DataSource* source) {
     m_rowCount = dataSet() ? dataSet()->visibleRowCount() : 0;
     endResetModel();
     if (source)
-        connect(source, &store::DataSource::dataChanged, this, &DBGridModel::onDataEvent);
+        connect(source, &store::DataSource::dataChanged, this, &DBGridModel::onDataChanged);
 }
 
 store::DataSet* DBGridModel::dataSet() const {
@@ -164,7 +164,7 @@ QVariant DBGridModel::headerData(int section, Qt::Orientation orientation, int r
     return column(section)->caption();
 }
 
-void DBGridModel::onDataEvent(store::DataChange change, store::Field*) {
+void DBGridModel::onDataChanged(store::DataChange change, store::Field*) {
     const int rows = dataSet() ? dataSet()->visibleRowCount() : 0;
     // A move alone changes no cell; the view follows the cursor by itself.
     if (change == store::DataChange::RowMoved && rows == m_rowCount)

@@ -52,7 +52,7 @@ signals:
     void rowsReread();
 
 private:
-    void onDataEvent(store::DataChange change, store::Field* field);
+    void onDataChanged(store::DataChange change, store::Field* field);
     void onLookupEvent(store::DataChange change);
     void onColumnChanged(DBGridColumn* column);
     bool isCell(const QModelIndex& index) const;

@@ -48,7 +48,7 @@ void FieldLink::setDataSource(store::DataSource* dataSource) {
     m_dataSource = dataSource;
     if (dataSource)
         m_notices =
-            connect(dataSource, &store::DataSource::dataChanged, this, &FieldLink::onDataEvent);
+            connect(dataSource, &store::DataSource::dataChanged, this, &FieldLink::onDataChanged);
     showValue();
 }
 
@@ -111,7 +111,7 @@ bool FieldLink::anyUntakenInput(QWidget* window) {
                        [](const FieldLink* link) { return link->holdsUntakenInput(); });
 }
 
-void FieldLink::onDataEvent(store::DataChange change, store::Field* changedField) {
+void FieldLink::onDataChanged(store::DataChange change, store::Field* changedField) {
     if (m_writing)
         return;
     if (change == store::DataChange::FieldChanged && !follows(changedField))

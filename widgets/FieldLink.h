@@ -59,7 +59,7 @@ public:
     static bool anyUntakenInput(QWidget* window);
 
 private:
-    void onDataEvent(store::DataChange change, store::Field* changedField);
+    void onDataChanged(store::DataChange change, store::Field* changedField);
     bool follows(const store::Field* changedField) const;
     void showValue();
     store::Field* boundField() const; // throws when there is none

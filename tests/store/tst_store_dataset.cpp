@@ -510,7 +510,7 @@ private slots:
         loans.setFilter(QStringLiteral("client_ID=2"));
         loans.setFiltered(true);
         loans.FieldByName("what")->setAsString(QStringLiteral("pen"));
-        QSignalSpy notices(&loans, &DataSet::dataEvent);
+        QSignalSpy notices(&loans, &DataSet::dataChanged);
         loans.setFilter(QStringLiteral("client_ID=2"));
         loans.setFiltered(true);
         QCOMPARE(loans.State(), DataSetState::Edit);
