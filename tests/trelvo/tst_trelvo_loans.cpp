@@ -2,6 +2,7 @@
 #include "Utrelvo.h"
 
 #include "DBTableView.h"
+#include "Component.h"
 #include "FakeMessageBoxes.h"
 #include "MainWindowData.h"
 #include "ModalDriver.h"
@@ -174,7 +175,7 @@ void TestLoans::closeWindow() {
 }
 
 template <typename T> T* TestLoans::child(const char* name) const {
-    return m_window->findChild<T*>(QLatin1String(name));
+    return component<T>(m_window.get(), QLatin1String(name));
 }
 
 QString TestLoans::cellText(int row, int column) const {
