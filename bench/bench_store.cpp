@@ -89,9 +89,9 @@ const QStringList kEvents = {"Dentist", "Car insurance",       "Годишнин
 const QStringList kThings = {"Book: War and Peace", "Drill",  "Камера",           "Tent",
                              "DVD collection",      "Ladder", "Книга: Под игото", "Bicycle pump"};
 
-void insertAll(Connection& connection, const char* sql, int rows,
+void insertAll(Connection& connection, const QString& sql, int rows,
                const std::function<QVariantList()>& row) {
-    Statement insert(connection, QLatin1String(sql), QStringLiteral("bench"));
+    Statement insert(connection, sql, QStringLiteral("bench"));
     for (int i = 0; i < rows; ++i)
         insert.run(row());
 }
@@ -101,10 +101,7 @@ void fill(const QString& path, int contacts) {
     connection.open(path, QLatin1String(kPassword));
     Generator g(QDate::currentDate());
     Transaction transaction(connection);
-    insertAll(connection,
-              "INSERT INTO danni (ime, prezime, familia, rd, other, adres, tel, tel1, tel2, "
-              "timer1, timer2, timer3, timer4, ts1, ts2, ts3, ts4) VALUES "
-              "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+    insertAll(connection, schema::insertSql(schema::kContactsTable, schema::contactColumns()),
               contacts, [&g] {
                   const bool hasEvent = g.chance(40);
                   return QVariantList{
@@ -132,11 +129,11 @@ void fill(const QString& path, int contacts) {
                       QVariant(),
                       QVariant(),
                       QVariant(),
+                      QVariant(), // status
                   };
               });
-    insertAll(connection,
-              "INSERT INTO zaemi (what, date_zaem, date_back, client_ID) VALUES (?, ?, ?, ?)",
-              contacts, [&g, contacts] {
+    insertAll(connection, schema::insertSql(schema::kLoansTable, schema::loanColumns()), contacts,
+              [&g, contacts] {
                   return QVariantList{g.pick(kThings), g.pastDate(),
                                       g.chance(50) ? QVariant(g.pastDate()) : QVariant(),
                                       g.number(1, contacts)};
@@ -229,8 +226,9 @@ int main(int argc, char** argv) {
 
     Query query(QStringLiteral("qry"), opened.connection.get(),
                 {{QStringLiteral("id"), FieldType::Integer}});
-    const QString search = QStringLiteral("SELECT id FROM danni WHERE contains_ci_any(:p, ime, "
-                                          "prezime, familia, adres, tel, tel1, tel2, other)");
+    const QString search = QStringLiteral("SELECT id FROM %1 WHERE contains_ci_any(:p, %2)")
+                               .arg(QLatin1String(schema::kContactsTable),
+                                    schema::searchedContactColumns().join(QStringLiteral(", ")));
     int found = 0;
     for (const QString& part : {QStringLiteral("petro"), QStringLiteral("мари")}) {
         const double ms = bestMs(3, [&] {

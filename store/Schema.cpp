@@ -130,6 +130,18 @@ QStringList searchedContactColumns() {
             QStringLiteral("tel1"),  QStringLiteral("tel2")};
 }
 
+QString insertSql(const char* table, const QList<FieldDef>& columns) {
+    QStringList names;
+    for (const FieldDef& column : columns) {
+        if (column.type != FieldType::AutoInc)
+            names << column.name;
+    }
+    const QStringList placeholders(names.size(), QStringLiteral("?"));
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(QLatin1String(table), names.join(QStringLiteral(", ")),
+             placeholders.join(QStringLiteral(", ")));
+}
+
 QStringList missingParts(Connection& connection) {
     return missingPartsOf(connection, QLatin1String(kContactsTable), contactColumns()) +
            missingPartsOf(connection, QLatin1String(kLoansTable), loanColumns());

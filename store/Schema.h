@@ -29,6 +29,9 @@ QList<FieldDef> vantikContactFields();
 // The contacts' columns that a search for a typed text looks into: the names, the notes, the
 // address and the phones, in declaration order.
 QStringList searchedContactColumns();
+// "INSERT INTO table (...) VALUES (?, ...)" over every column but the engine-given key, in
+// declaration order.
+QString insertSql(const char* table, const QList<FieldDef>& columns);
 
 // What the open file lacks of the tables and columns above, one text for each ("table zaemi",
 // "column tel2 of table danni"); empty when both tables have every column.

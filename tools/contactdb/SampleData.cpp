@@ -2,6 +2,7 @@
 
 #include "Connection.h"
 #include "DateTime.h"
+#include "Schema.h"
 #include "Statement.h"
 #include "Transaction.h"
 
@@ -251,13 +252,6 @@ QVariantList SampleGenerator::loan(const QList<qint64>& contactIds,
     return {what, lentOn, dueBack, clients.at(below(int(clients.size())))};
 }
 
-const char kInsertContact[] =
-    "INSERT INTO danni (ime, prezime, familia, rd, other, adres, tel, tel1, tel2, timer1, timer2, "
-    "timer3, timer4, ts1, ts2, ts3, ts4, status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-    "?, ?, ?, ?)";
-const char kInsertLoan[] =
-    "INSERT INTO zaemi (what, date_zaem, date_back, client_ID) VALUES (?, ?, ?, ?)";
-
 } // namespace
 
 SampleCounts fillSample(store::Connection& connection, int contactCount, const QDate& today) {
@@ -268,8 +262,10 @@ SampleCounts fillSample(store::Connection& connection, int contactCount, const Q
 
     store::Transaction transaction(connection);
     {
-        store::Statement insert(connection, QString::fromLatin1(kInsertContact),
-                                QStringLiteral("danni"));
+        store::Statement insert(connection,
+                                store::schema::insertSql(store::schema::kContactsTable,
+                                                         store::schema::contactColumns()),
+                                QLatin1String(store::schema::kContactsTable));
         for (int i = 0; i < contactCount; ++i) {
             insert.run(generator.contact(i));
             contactIds.append(connection.lastInsertRowId());
@@ -280,16 +276,20 @@ SampleCounts fillSample(store::Connection& connection, int contactCount, const Q
         }
     }
     {
-        store::Statement remove(connection, QStringLiteral("DELETE FROM danni WHERE id = ?"),
-                                QStringLiteral("danni"));
+        store::Statement remove(connection,
+                                QStringLiteral("DELETE FROM %1 WHERE id = ?")
+                                    .arg(QLatin1String(store::schema::kContactsTable)),
+                                QLatin1String(store::schema::kContactsTable));
         for (const qint64 id : deletedIds) {
             remove.run({id});
         }
     }
     const int loanCount = contactIds.isEmpty() ? 0 : contactCount;
     {
-        store::Statement insert(connection, QString::fromLatin1(kInsertLoan),
-                                QStringLiteral("zaemi"));
+        store::Statement insert(
+            connection,
+            store::schema::insertSql(store::schema::kLoansTable, store::schema::loanColumns()),
+            QLatin1String(store::schema::kLoansTable));
         for (int i = 0; i < loanCount; ++i) {
             insert.run(generator.loan(contactIds, deletedIds));
         }
