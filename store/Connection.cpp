@@ -94,7 +94,7 @@ void Connection::openHandle(const QString& path, const QString& password, int fl
     // Room for both tables' pages once decrypted, so that a query over a table just read (the
     // Filters window's search) does not decrypt the file again.
     sqlite3_exec(m_db, "PRAGMA cache_size = -32768", nullptr, nullptr, nullptr);
-    if (sqlfunctions::registerAll(m_db, &m_idSet) != SQLITE_OK)
+    if (sqlfunctions::registerAll(m_db) != SQLITE_OK)
         failOpen(QString::fromUtf8(sqlite3_errmsg(m_db)));
     recordJournalFiles();
 }

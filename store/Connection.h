@@ -3,7 +3,6 @@
 #include "Error.h"
 
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -17,8 +16,8 @@ namespace store {
 // The database connection (ADOConnection1): one SQLCipher handle on an existing file. It never
 // creates the file, sets a busy timeout so that readers and the writer wait for each other, and
 // registers the SQL functions the queries use: day(x), month(x) of a date-time value (null for
-// null), contains_ci(text, part), a case-insensitive substring test for every alphabet, and
-// in_id_set(x), whether x is in the connection's id set.
+// null), contains_ci(text, part) and contains_ci_any(part, text, ...), case-insensitive
+// substring tests for every alphabet.
 class Connection : public QObject {
     Q_OBJECT
 
@@ -64,10 +63,6 @@ public:
     // so a reader can tell that rows it read earlier are still what the file holds.
     qint64 dataVersion() const;
 
-    // The ids in_id_set(x) accepts, so that a query can be narrowed to rows read earlier without
-    // splicing them into its text; nullptr clears it, and in_id_set is then false for every x.
-    void setIdSet(std::shared_ptr<const QSet<qint64>> ids) { m_idSet = std::move(ids); }
-
 private:
     void makePrivateFile(const QString& path);
     QString rewriteObstacle();
@@ -94,7 +89,6 @@ private:
     QString m_fileName;
     int m_busyTimeoutMs = kBusyTimeoutMs;
     // The SQL function reads it through its address, given at registration.
-    std::shared_ptr<const QSet<qint64>> m_idSet;
 };
 
 } // namespace store

@@ -279,14 +279,6 @@ void containsCiAnyFunction(sqlite3_context* context, int count, sqlite3_value** 
     keepNeedle(context, 0, std::move(made));
 }
 
-void inIdSetFunction(sqlite3_context* context, int, sqlite3_value** arguments) {
-    const auto& ids =
-        *static_cast<const std::shared_ptr<const QSet<qint64>>*>(sqlite3_user_data(context));
-    const bool found = ids && sqlite3_value_type(arguments[0]) != SQLITE_NULL &&
-                       ids->contains(sqlite3_value_int64(arguments[0]));
-    sqlite3_result_int(context, found ? 1 : 0);
-}
-
 } // namespace
 
 bool appendCaseFolded(QByteArray& out, const char* bytes, int size) {
@@ -317,7 +309,7 @@ bool containsCi(const QByteArray& text, const QByteArray& part) {
                     needle);
 }
 
-int registerAll(sqlite3* db, std::shared_ptr<const QSet<qint64>>* idSet) {
+int registerAll(sqlite3* db) {
     constexpr int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     int rc = sqlite3_create_function_v2(db, "day", 1, flags, nullptr, dayFunction, nullptr, nullptr,
                                         nullptr);
@@ -330,10 +322,6 @@ int registerAll(sqlite3* db, std::shared_ptr<const QSet<qint64>>* idSet) {
     if (rc == SQLITE_OK)
         rc = sqlite3_create_function_v2(db, "contains_ci_any", -1, flags, nullptr,
                                         containsCiAnyFunction, nullptr, nullptr, nullptr);
-    // Not deterministic: the set may change between statements.
-    if (rc == SQLITE_OK)
-        rc = sqlite3_create_function_v2(db, "in_id_set", 1, SQLITE_UTF8, idSet, inIdSetFunction,
-                                        nullptr, nullptr, nullptr);
     return rc;
 }
 

@@ -650,29 +650,6 @@ private slots:
         QCOMPARE(ids, (QList<int>{1, 3, 4}));
     }
 
-    // Each open reads the set given at the time; none is kept from an earlier statement.
-    void inIdSetOverRows() {
-        for (const char* name : {"Ana", "Boris", "Vera", "Gosho"})
-            m_db->addContact({{"ime", name}});
-        auto connection = openConnection();
-        Query query(QStringLiteral("qry"), connection.get(),
-                    queryFields({"id"}, FieldType::Integer));
-        const auto idsWith = [&](const QSet<qint64>* set) {
-            connection->setIdSet(set ? std::make_shared<const QSet<qint64>>(*set) : nullptr);
-            query.setSQL(QStringLiteral("SELECT id FROM danni WHERE in_id_set(id)"));
-            query.Open();
-            QList<int> ids;
-            for (query.First(); !query.Eof(); query.Next())
-                ids << query.FieldByName("id")->AsInteger();
-            return ids;
-        };
-        const QSet<qint64> some{4, 2, 9};
-        const QSet<qint64> other{1};
-        QCOMPARE(idsWith(&some), (QList<int>{2, 4}));
-        QCOMPARE(idsWith(&other), (QList<int>{1}));
-        QCOMPARE(idsWith(nullptr), (QList<int>{}));
-    }
-
     void dataVersionChangesWithAnotherConnectionsCommit() {
         m_db->addContact({{"ime", "Ana"}});
         auto reader = openConnection();

@@ -47,7 +47,6 @@ private slots:
         m_connection->open(QLatin1String(schema::kDatabaseFileName),
                            PasswordSetting::databasePassword());
     }
-    void cleanup() { m_connection->setIdSet(nullptr); }
     void cleanupTestCase() {
         m_connection.reset();
         m_db.reset();
@@ -181,29 +180,6 @@ private slots:
         query.setSQL(QStringLiteral("SELECT contains_ci_any('a') AS r"));
         QCOMPARE(errorOf([&] { query.Open(); }),
                  QStringLiteral("qry: contains_ci_any needs a part and at least one text"));
-    }
-
-    void inIdSet_data() {
-        QTest::addColumn<QString>("expression");
-        QTest::addColumn<bool>("given");
-        QTest::addColumn<int>("result");
-        QTest::newRow("in the set") << "in_id_set(3)" << true << 1;
-        QTest::newRow("not in the set") << "in_id_set(2)" << true << 0;
-        QTest::newRow("a whole-number text") << "in_id_set('3')" << true << 1;
-        QTest::newRow("null") << "in_id_set(NULL)" << true << 0;
-        QTest::newRow("no set given") << "in_id_set(3)" << false << 0;
-    }
-    void inIdSet() {
-        QFETCH(QString, expression);
-        QFETCH(bool, given);
-        QFETCH(int, result);
-        m_connection->setIdSet(given ? std::make_shared<const QSet<qint64>>(QSet<qint64>{1, 3})
-                                     : nullptr);
-        Query query(QStringLiteral("qry"), m_connection.get(),
-                    queryFields({"r"}, FieldType::Integer));
-        query.setSQL(QStringLiteral("SELECT %1 AS r").arg(expression));
-        query.Open();
-        QCOMPARE(query.FieldByName("r")->AsInteger(), result);
     }
 };
 
