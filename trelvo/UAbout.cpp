@@ -2,7 +2,6 @@
 
 #include "Handlers.h"
 #include "Resources.h"
-#include "StayShown.h"
 #include "UrlOpener.h"
 
 #include <QApplication>
@@ -44,7 +43,6 @@ TfmAbout::TfmAbout(QWidget* parent)
     Label5->adjustSize();
     Label5->installEventFilter(this);
     connect(cxButton1, &QPushButton::clicked, this, &QDialog::accept);
-    widgets::restoreWhenMinimized(this);
 }
 
 void TfmAbout::Label5Click() {

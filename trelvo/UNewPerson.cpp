@@ -7,7 +7,6 @@
 #include "FieldLink.h"
 #include "Handlers.h"
 #include "NamedComponent.h"
-#include "StayShown.h"
 
 #include "DataSet.h"
 #include "DataSource.h"
@@ -24,7 +23,6 @@ TfmNewPerson::TfmNewPerson(QWidget* parent)
     bindToMainWindow(parent);
     connect(cxButton1, &QPushButton::clicked, this, &TfmNewPerson::okPressed);
     widgets::pressFocusedButtonsOnEnter(this);
-    widgets::restoreWhenMinimized(this);
     // No control is named active: the page control's tabs take the focus.
     PageControl1->setFocus(Qt::OtherFocusReason);
     widgets::runHandler(this, [this] { FormCreate(); });

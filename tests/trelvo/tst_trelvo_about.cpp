@@ -58,7 +58,6 @@ private slots:
     void everyTextIsShownWholeAndApart();
     void okClosesWithModalResultOk();
     void closedByTheWindowManagerAsOk();
-    void minimisedByTheWindowManagerComesBack();
     void okIsTheOnlyControlTakingFocus();
     void eachLinkClickOpensTheHomePageOnce();
     void linkOpensTheAddressNotTheLabelText();
@@ -184,14 +183,6 @@ void TestAbout::okClosesWithModalResultOk() {
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.first().first().toInt(), int(QDialog::Accepted));
     QVERIFY(!m_about->isVisible());
-}
-
-void TestAbout::minimisedByTheWindowManagerComesBack() {
-    m_about->open();
-    QVERIFY(QTest::qWaitForWindowExposed(m_about.get()));
-    m_about->setWindowState(Qt::WindowMinimized);
-    QTRY_VERIFY(!m_about->isMinimized());
-    QVERIFY(m_about->isVisible());
 }
 
 void TestAbout::okIsTheOnlyControlTakingFocus() {

@@ -99,6 +99,8 @@ private slots:
     void deleteAsksFirst();
     void commandsOpenTheirWindowsModally_data();
     void commandsOpenTheirWindowsModally();
+    void commandWindowsComeBackWhenMinimised_data() { commandsOpenTheirWindowsModally_data(); }
+    void commandWindowsComeBackWhenMinimised();
     void newContactAppendsBeforeTheEditorOpens();
     void exitClosesTheWindow();
     void runEndsWithExitCodeZeroAfterExit();
@@ -688,6 +690,25 @@ void TestTrelvoMain::commandsOpenTheirWindowsModally() {
     QTRY_VERIFY(!window); // destroyed when its modal loop ended
     QVERIFY(!fmNewPerson && !fmLoans && !fmFilters && !fmAbout);
     QVERIFY(m_boxes->errors.isEmpty());
+}
+
+// A window manager that still offers minimise hides the main window with the modal window; both
+// come back instead of leaving an empty screen.
+void TestTrelvoMain::commandWindowsComeBackWhenMinimised() {
+    QFETCH(QString, action);
+    m_db = std::make_unique<TestDatabase>();
+    m_db->addContact(contact(QStringLiteral("Ana")));
+    start();
+    bool restored = false;
+    const ModalDriver<QWidget> shown([&](QWidget* modal) {
+        m_window->setWindowState(Qt::WindowMinimized);
+        modal->setWindowState(Qt::WindowMinimized);
+        QTRY_VERIFY(!modal->isMinimized() && !m_window->isMinimized());
+        restored = modal->isVisible() && m_window->isVisible();
+        modal->close();
+    });
+    m_window->findChild<QAction*>(action)->trigger();
+    QVERIFY(restored);
 }
 
 void TestTrelvoMain::newContactAppendsBeforeTheEditorOpens() {
