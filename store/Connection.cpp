@@ -217,8 +217,11 @@ int Connection::execute(const QString& sql, const QVariantList& parameters,
     return sqlite3_changes(m_db);
 }
 
+// Not a statement: the insert it follows has checked the journal files already.
 qint64 Connection::lastInsertRowId() const {
-    return sqlite3_last_insert_rowid(handle());
+    if (!m_db)
+        fail(QStringLiteral("The connection is not open"));
+    return sqlite3_last_insert_rowid(m_db);
 }
 
 // The engine rewrites every page in one transaction and reports no failure of it: a lock, a

@@ -88,7 +88,6 @@ private:
     std::array<FileIdentity, 2> m_journalFiles; // -wal, -shm as opened; inode 0: none
     QString m_fileName;
     int m_busyTimeoutMs = kBusyTimeoutMs;
-    // The SQL function reads it through its address, given at registration.
 };
 
 } // namespace store

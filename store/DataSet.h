@@ -134,6 +134,7 @@ protected:
     int storedFieldCount() const { return m_storedFieldCount; }
     // The stored AutoInc field that names a row; -1 when there is none.
     int keyFieldIndex() const { return m_keyField; }
+    void requireActive() const; // throws for a closed data set
     // For a data set that holds its rows itself (a forward-only read): what Active, Bof, Eof and
     // State report, and the calculated fields of a row it holds.
     void setCursorState(bool active, bool bof, bool eof);
@@ -143,7 +144,6 @@ private:
     std::vector<PackedRow> readAllRows();
     void save(RowCheck check);
     void remove(RowCheck check);
-    void requireActive() const;
     void setState(DataSetState state);
     void applyFilter();
     void placeCursor(int visibleRow);

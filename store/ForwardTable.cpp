@@ -133,11 +133,6 @@ void ForwardTable::enterRow(int position) {
     m_calculated = false;
 }
 
-void ForwardTable::requireActive() const {
-    if (!Active())
-        fail(QStringLiteral("Cannot perform this operation on a closed dataset"));
-}
-
 void ForwardTable::failForwardOnly() const {
     fail(QStringLiteral("Cannot perform this operation on a forward-only dataset"));
 }

@@ -25,7 +25,6 @@ public:
                  const QList<FieldDef>& fields, QObject* parent = nullptr);
     ~ForwardTable() override;
 
-    QString TableName() const { return m_tableName; }
     bool canModify() const override { return false; }
 
     void Open() override;
@@ -49,7 +48,6 @@ private:
     void startRead();
     void endRead();
     void enterRow(int position);
-    void requireActive() const;
     [[noreturn]] void failForwardOnly() const;
     void calculateCurrent() const;
 

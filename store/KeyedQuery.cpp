@@ -19,10 +19,6 @@ constexpr char kHoldSnapshot[] = "select count(*) from sqlite_master";
 KeyedQuery::KeyedQuery(const QString& componentName, Connection* connection,
                        const QList<FieldDef>& fields, QObject* parent)
     : Query(componentName, connection, fields, parent) {
-    for (const Field* field : Fields()) {
-        if (field->DataType() == FieldType::AutoInc && !field->isCalculated())
-            m_keyField = field->index();
-    }
 }
 
 KeyedQuery::~KeyedQuery() = default;
@@ -54,9 +50,9 @@ void KeyedQuery::Open() {
 // The columns are known only after a first step (see Query): a step for no key finds them, so a
 // result lacking a field is refused also when no key is listed.
 void KeyedQuery::prepareRowRead() {
-    if (m_keyField < 0)
+    if (keyFieldIndex() < 0)
         fail(QStringLiteral("A keyed query needs an auto-increment field"));
-    const QString key = Fields().at(m_keyField)->FieldName();
+    const QString key = Fields().at(keyFieldIndex())->FieldName();
     m_rowRead = std::make_unique<Statement>(
         connection()->handle(), QStringLiteral("select * from (%1) where %2 = ?").arg(SQL(), key),
         objectName());
@@ -79,12 +75,12 @@ void KeyedQuery::Close() {
 }
 
 void KeyedQuery::First() {
-    requireOpen();
+    requireActive();
     place(m_keys.empty() ? -1 : 0, true, m_keys.empty());
 }
 
 void KeyedQuery::Next() {
-    requireOpen();
+    requireActive();
     if (m_current + 1 >= int(m_keys.size())) {
         setCursorState(true, Bof(), true);
         return;
@@ -93,7 +89,7 @@ void KeyedQuery::Next() {
 }
 
 void KeyedQuery::Prior() {
-    requireOpen();
+    requireActive();
     if (m_current <= 0) {
         setCursorState(true, true, Eof());
         return;
@@ -102,7 +98,7 @@ void KeyedQuery::Prior() {
 }
 
 void KeyedQuery::Last() {
-    requireOpen();
+    requireActive();
     place(int(m_keys.size()) - 1, m_keys.empty(), true);
 }
 
@@ -115,7 +111,7 @@ int KeyedQuery::RecordCount() const {
 }
 
 void KeyedQuery::Refresh() {
-    requireOpen();
+    requireActive();
     const int position = m_current;
     Close();
     Open();
@@ -130,7 +126,7 @@ void KeyedQuery::setFiltered(bool filtered) {
 
 const QVariant& KeyedQuery::currentValueRef(int fieldIndex) const {
     static const QVariant null;
-    requireOpen();
+    requireActive();
     if (m_current < 0)
         return null;
     return rowAt(m_current)[size_t(fieldIndex)];
@@ -157,7 +153,7 @@ QVariant KeyedQuery::valueAt(int visibleRow, int fieldIndex) const {
 }
 
 void KeyedQuery::moveTo(int visibleRow) {
-    requireOpen();
+    requireActive();
     if (visibleRow == m_current || visibleRow < 0 || visibleRow >= int(m_keys.size()))
         return;
     place(visibleRow, false, false);
@@ -165,7 +161,7 @@ void KeyedQuery::moveTo(int visibleRow) {
 
 // A listed key is never null: the footer counts it without reading the rows.
 int KeyedQuery::nonNullCount(int fieldIndex) const {
-    if (fieldIndex == m_keyField)
+    if (fieldIndex == keyFieldIndex())
         return RecordCount();
     return Query::nonNullCount(fieldIndex);
 }
@@ -203,11 +199,6 @@ void KeyedQuery::place(int position, bool bof, bool eof) {
         return;
     m_current = position;
     emit dataChanged(DataChange::RowMoved, nullptr);
-}
-
-void KeyedQuery::requireOpen() const {
-    if (!Active())
-        fail(QStringLiteral("Cannot perform this operation on a closed dataset"));
 }
 
 } // namespace store

@@ -55,10 +55,8 @@ private:
     const Row& rowAt(int position) const;
     void readPage(size_t page) const;
     void place(int position, bool bof, bool eof);
-    void requireOpen() const;
 
     KeySource m_keySource;
-    int m_keyField = -1;
     std::unique_ptr<Statement> m_snapshot;
     std::unique_ptr<Statement> m_rowRead;
     std::vector<int> m_columnOf; // per stored field, its column in the row read

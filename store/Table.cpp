@@ -31,7 +31,7 @@ bool Table::canModify() const {
 // purpose: SQLite reads a double-quoted name that matches no column as a text literal, which
 // would hide a missing column.
 void Table::readRows(const RowSink& deliver) {
-    m_keyIsUnique = readKeyIsUnique();
+    m_keyIsUnique.reset();
     QStringList columns;
     std::vector<FieldType> types;
     for (int i = 0; i < storedFieldCount(); ++i) {
@@ -86,7 +86,7 @@ void Table::updateRow(const Row& original, Row& changed, RowCheck check) {
     if (keyFieldIndex() < 0 || original[size_t(keyFieldIndex())].isNull())
         fail(QStringLiteral("The row has no key; it was not saved"));
     std::vector<int> checked = identity(check);
-    if (check == RowCheck::AsRead && m_keyIsUnique)
+    if (check == RowCheck::AsRead && keyIsUnique())
         checked.insert(checked.end(), changedColumns.begin(), changedColumns.end());
     const int affected = connection()->execute(
         QStringLiteral("UPDATE %1 SET %2 WHERE %3")
@@ -117,7 +117,7 @@ void Table::deleteRow(const Row& original, RowCheck check) {
 // The columns that find the row as it was read: its key alone where the key names one row,
 // otherwise every column. Overwriting goes by the key alone, which needs it to be unique.
 std::vector<int> Table::identity(RowCheck check) const {
-    if (m_keyIsUnique)
+    if (keyIsUnique())
         return {keyFieldIndex()};
     if (check == RowCheck::Overwrite)
         fail(QStringLiteral("The key %1 does not name one row of %2; the row cannot be written "
@@ -150,6 +150,12 @@ QVariantList Table::valuesOf(const Row& row, const std::vector<int>& columns) {
 
 // Whether the key column alone names one row: the table's only primary-key column, or the only
 // column of a unique index. A file made by another program may declare it either way, or not.
+bool Table::keyIsUnique() const {
+    if (!m_keyIsUnique)
+        m_keyIsUnique = readKeyIsUnique();
+    return *m_keyIsUnique;
+}
+
 bool Table::readKeyIsUnique() const {
     if (keyFieldIndex() < 0)
         return false;

@@ -2,6 +2,8 @@
 
 #include "DataSet.h"
 
+#include <optional>
+
 namespace store {
 
 // A whole database table. Saving writes that one row at once, with optimistic locking: the
@@ -29,9 +31,11 @@ private:
     QString conditions(const std::vector<int>& columns) const;
     static QVariantList valuesOf(const Row& row, const std::vector<int>& columns);
     bool readKeyIsUnique() const;
+    bool keyIsUnique() const;
 
     QString m_tableName;
-    bool m_keyIsUnique = false;
+    // Asked of the file at the first save or delete after a read, not at every open.
+    mutable std::optional<bool> m_keyIsUnique;
 };
 
 } // namespace store

@@ -24,8 +24,6 @@ class ContactTransfer : public QObject {
 public:
     explicit ContactTransfer(TFtrelvo* window);
 
-    QMenu* menu() const { return m_menu; }
-
     // All or nothing: a refused contact shows the import's message in the error box and
     // imports none; otherwise a summary box, and the list shows the new contacts at once.
     void importFiles(const QStringList& paths);

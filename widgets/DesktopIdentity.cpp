@@ -3,9 +3,12 @@
 #include "Resources.h"
 
 #include <QGuiApplication>
+#include <QIcon>
 
 namespace widgets {
+namespace {
 
+// The address book's icon in every size the launcher's theme icon comes in.
 QIcon applicationIcon() {
     initResources();
     QIcon icon;
@@ -13,6 +16,8 @@ QIcon applicationIcon() {
         icon.addFile(QStringLiteral(":/widgets/icons/%1.png").arg(size), QSize(size, size));
     return icon;
 }
+
+} // namespace
 
 void setDesktopIdentity(const QString& desktopId) {
     QGuiApplication::setDesktopFileName(desktopId);
