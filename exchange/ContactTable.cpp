@@ -14,12 +14,6 @@ QString contactsTable() {
     return QString::fromLatin1(store::schema::kContactsTable);
 }
 
-void bindAll(store::Statement& statement, const QVariantList& values) {
-    for (int i = 0; i < values.size(); ++i) {
-        statement.bind(i + 1, values.at(i));
-    }
-}
-
 } // namespace
 
 QList<ContactRecord> readContacts(store::Connection& connection) {
@@ -57,17 +51,12 @@ QList<LoanRecord> readLoans(store::Connection& connection) {
 
 ContactWriter::ContactWriter(store::Connection& connection)
     : m_connection(connection) {
-    const QStringList columns = contactColumnNames();
-    QStringList marks;
     QStringList assignments;
-    for (const QString& column : columns) {
-        marks << QStringLiteral("?");
+    for (const QString& column : contactColumnNames())
         assignments << column + QStringLiteral(" = ?");
-    }
     m_insert = std::make_unique<store::Statement>(
         connection,
-        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-            .arg(contactsTable(), columns.join(','), marks.join(',')),
+        store::schema::insertSql(store::schema::kContactsTable, store::schema::contactColumns()),
         contactsTable());
     m_update = std::make_unique<store::Statement>(
         connection,
@@ -78,18 +67,12 @@ ContactWriter::ContactWriter(store::Connection& connection)
 ContactWriter::~ContactWriter() = default;
 
 qint64 ContactWriter::insert(const ContactRecord& record) {
-    bindAll(*m_insert, columnValues(record));
-    m_insert->step();
-    m_insert->reset();
+    m_insert->run(columnValues(record));
     return m_connection.lastInsertRowId();
 }
 
 void ContactWriter::update(const ContactRecord& record) {
-    const QVariantList values = columnValues(record);
-    bindAll(*m_update, values);
-    m_update->bind(int(values.size()) + 1, record.id);
-    m_update->step();
-    m_update->reset();
+    m_update->run(columnValues(record) << record.id);
 }
 
 } // namespace exchange

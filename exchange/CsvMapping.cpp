@@ -8,10 +8,6 @@ namespace exchange {
 
 namespace {
 
-QString dateField(double days) {
-    return days == 0 ? QString() : datetext::formatDate(days, datetext::Style::Extended);
-}
-
 QString normalised(const QString& name) {
     return name.simplified().toLower();
 }
@@ -186,16 +182,20 @@ QStringList contactsCsvHeader() {
 }
 
 QStringList contactsCsvRow(const ContactRecord& r) {
-    QStringList row{r.uid,   r.ime,   r.prezime, r.familia, dateField(r.rd),
+    QStringList row{r.uid,   r.ime,   r.prezime, r.familia, csvDateField(r.rd),
                     r.other, r.adres, r.tel,     r.tel1,    r.tel2};
     for (const double timer : r.timers) {
-        row.append(dateField(timer));
+        row.append(csvDateField(timer));
     }
     for (const QString& text : r.texts) {
         row.append(text);
     }
     row.append(r.status);
     return row;
+}
+
+QString csvDateField(double days) {
+    return days == 0 ? QString() : datetext::formatDate(days, datetext::Style::Extended);
 }
 
 } // namespace exchange

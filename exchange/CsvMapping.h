@@ -52,5 +52,7 @@ private:
 // 1985-04-12T10:15:00, a birthday without a year as --04-12.
 QStringList contactsCsvHeader();
 QStringList contactsCsvRow(const ContactRecord& record);
+// A date as a CSV cell: empty when it is not set (day 0).
+QString csvDateField(double days);
 
 } // namespace exchange

@@ -18,10 +18,6 @@ namespace exchange {
 
 namespace {
 
-QString dateField(double days) {
-    return days == 0 ? QString() : datetext::formatDate(days, datetext::Style::Extended);
-}
-
 bool isFileNameCharacter(QChar c) {
     return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
            (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
@@ -112,8 +108,8 @@ QByteArray loansCsv(const QList<LoanRecord>& loans, const QList<ContactRecord>& 
                                QStringLiteral("date_zaem"), QStringLiteral("date_back"),
                                QStringLiteral("client_ID"), QStringLiteral("client_name")});
     for (const LoanRecord& loan : loans) {
-        data.append(csvLine({QString::number(loan.id), loan.what, dateField(loan.lent),
-                             dateField(loan.dueBack), QString::number(loan.clientId),
+        data.append(csvLine({QString::number(loan.id), loan.what, csvDateField(loan.lent),
+                             csvDateField(loan.dueBack), QString::number(loan.clientId),
                              names.value(loan.clientId)}));
     }
     return data;
