@@ -7,12 +7,31 @@
 
 namespace store {
 
+namespace {
+
+constexpr int kCountColumn = 0;
+constexpr int kRowIdColumn = 1;
+constexpr int kFirstRowColumn = 2;
+
+bool deliveredWithTheRow(FieldType type) {
+    return isIntegerType(type) || type == FieldType::DateTime;
+}
+
+} // namespace
+
 ForwardTable::ForwardTable(const QString& componentName, Connection* connection,
                            const QString& tableName, const QList<FieldDef>& fields, QObject* parent)
     : DataSet(componentName, connection, fields, parent)
     , m_tableName(tableName)
     , m_row(size_t(Fields().size()))
     , m_read(size_t(storedFieldCount()), 0) {
+    for (int i = 0; i < storedFieldCount(); ++i) {
+        const Field* field = Fields().at(i);
+        const bool lookedUp = !deliveredWithTheRow(field->DataType());
+        QStringList& columns = lookedUp ? m_lookedUpColumns : m_rowColumns;
+        m_sources.push_back({lookedUp, int(columns.size())});
+        columns << field->FieldName();
+    }
 }
 
 ForwardTable::~ForwardTable() = default;
@@ -85,12 +104,10 @@ const QVariant& ForwardTable::currentValueRef(int fieldIndex) const {
     requireActive();
     if (m_position < 0)
         return null;
-    if (fieldIndex >= storedFieldCount()) {
+    if (fieldIndex >= storedFieldCount())
         calculateCurrent();
-    } else {
-        m_row[slot] = m_statement->column(fieldIndex + 1, Fields().at(fieldIndex)->DataType());
-        m_read[slot] = true;
-    }
+    else
+        readStored(fieldIndex);
     return m_row[slot];
 }
 
@@ -106,16 +123,26 @@ void ForwardTable::startRead() {
     endRead();
     m_count = 0;
     m_moved = false;
-    QStringList columns = {QStringLiteral("(SELECT count(*) FROM %1)").arg(m_tableName)};
-    for (int i = 0; i < storedFieldCount(); ++i)
-        columns << Fields().at(i)->FieldName();
+    const QStringList columns =
+        QStringList{QStringLiteral("(SELECT count(*) FROM %1)").arg(m_tableName),
+                    QStringLiteral("rowid")} +
+        m_rowColumns;
     auto statement = std::make_unique<Statement>(
         connection()->handle(),
         QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), m_tableName),
         objectName());
-    if (!statement->step())
+    if (!m_lookedUpColumns.isEmpty()) {
+        m_lookUp = std::make_unique<Statement>(
+            connection()->handle(),
+            QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                .arg(m_lookedUpColumns.join(QStringLiteral(", ")), m_tableName),
+            objectName());
+    }
+    if (!statement->step()) {
+        endRead();
         return;
-    m_count = statement->column(0, FieldType::Integer).toInt();
+    }
+    m_count = statement->column(kCountColumn, FieldType::Integer).toInt();
     m_statement = std::move(statement);
     enterRow(0);
 }
@@ -124,6 +151,7 @@ void ForwardTable::startRead() {
 // so that the file's log can be reset.
 void ForwardTable::endRead() {
     m_statement.reset();
+    m_lookUp.reset();
     m_position = -1;
 }
 
@@ -135,6 +163,33 @@ void ForwardTable::enterRow(int position) {
 
 void ForwardTable::failForwardOnly() const {
     fail(QStringLiteral("Cannot perform this operation on a forward-only dataset"));
+}
+
+void ForwardTable::readStored(int fieldIndex) const {
+    const Source& source = m_sources[size_t(fieldIndex)];
+    if (source.lookedUp) {
+        lookUpCurrent();
+        return;
+    }
+    m_row[size_t(fieldIndex)] =
+        m_statement->column(kFirstRowColumn + source.column, Fields().at(fieldIndex)->DataType());
+    m_read[size_t(fieldIndex)] = true;
+}
+
+// All the row's texts at once: a reader of one, such as the Full name, usually reads more. The
+// read's statement still holds its snapshot, so the row found is the row delivered.
+void ForwardTable::lookUpCurrent() const {
+    m_lookUp->reset();
+    m_lookUp->bind(1, m_statement->column(kRowIdColumn));
+    const bool found = m_lookUp->step();
+    for (int i = 0; i < storedFieldCount(); ++i) {
+        const Source& source = m_sources[size_t(i)];
+        if (!source.lookedUp)
+            continue;
+        m_row[size_t(i)] =
+            found ? m_lookUp->column(source.column, Fields().at(i)->DataType()) : QVariant();
+        m_read[size_t(i)] = true;
+    }
 }
 
 // The calculation reads the stored values of the row it is given, so they are all read first.

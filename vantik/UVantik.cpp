@@ -14,6 +14,8 @@
 #include <QEvent>
 #include <QTimer>
 
+#include <future>
+
 TForm1* Form1 = nullptr;
 
 namespace {
@@ -37,8 +39,13 @@ TForm1::TForm1(const store::Clock& clock, QWidget* parent)
                                        store::schema::vantikContactFields(), this))
     , DataSource1(new store::DataSource(QStringLiteral("DataSource1"), this))
     , Timer1(new QTimer(this)) {
-    store::PasswordSetting::openDatabase(*ADOConnection1,
-                                         QString::fromLatin1(store::schema::kDatabaseFileName));
+    // The key derivation takes longer than building the window: the two run side by side, and
+    // the window is finished only once the file is open.
+    const QString fileName = QString::fromLatin1(store::schema::kDatabaseFileName);
+    const store::DatabasePassword password = store::PasswordSetting::lookUp(fileName);
+    std::future<void> opening = std::async(std::launch::async, [&] {
+        store::PasswordSetting::openDatabase(*ADOConnection1, fileName, password);
+    });
     tbldanni->setOnCalcFields([this](store::DataSet* dataSet) { tbldanniCalcFields(dataSet); });
     DataSource1->setDataSet(tbldanni);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -60,6 +67,7 @@ TForm1::TForm1(const store::Clock& clock, QWidget* parent)
     widgets::initResources();
     Image1->setPixmap(QPixmap(QStringLiteral(":/vantik/images/desk.jpg")));
     Image2->setPixmap(QPixmap(QString::fromLatin1(widgets::kLogoResource)));
+    opening.get();
 }
 
 void TForm1::FormActivate() {

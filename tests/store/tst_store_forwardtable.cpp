@@ -158,6 +158,13 @@ private slots:
         QTest::newRow("texts where dates belong")
             << Contacts{{{"rd", "not a date"}, {"timer1", "soon"}, {"ts1", "never"}}}
             << QDateTime(QDate(2026, 12, 28), QTime(8, 0));
+        QTest::newRow("numbers and bytes where texts belong, a large number for a date")
+            << Contacts{{{"ime", 42},
+                         {"familia", QByteArray("\0bytes", 6)},
+                         {"rd", dayOf(1980, 12, 30)},
+                         {"timer3", qint64(1) << 40},
+                         {"ts3", 7.5}}}
+            << QDateTime(QDate(2026, 12, 30), QTime(12, 0));
         QTest::newRow("unset and day-0 dates with a time of day")
             << Contacts{{{"rd", 0.0}, {"timer1", 0.0}, {"ts1", "never"}},
                         {{"rd", 0.25}, {"timer1", 0.5}, {"ts1", "never either"}}}
@@ -176,12 +183,13 @@ private slots:
         QCOMPARE(forward.State(), DataSetState::Browse);
     }
 
-    // Rows another program commits after the read began are not delivered, nor counted; the
-    // next read sees them.
+    // Rows another program commits after the read began are not delivered, nor counted, and a
+    // name it changes meanwhile is read as it was; the next read sees them.
     void countAndRowsAreOneSnapshot() {
         addThree();
         ForwardTable& forward = openForward();
         m_db->addContact({{"ime", "Later"}});
+        m_db->execute(QStringLiteral("UPDATE danni SET ime = 'Changed' WHERE ime = 'Boris'"));
         QStringList names;
         for (forward.First(); !forward.Eof(); forward.Next())
             names << ime(forward);
@@ -191,6 +199,8 @@ private slots:
         forward.First();
         QCOMPARE(forward.RecordCount(), 4);
         QCOMPARE(ime(forward), QStringLiteral("Ana"));
+        forward.Next();
+        QCOMPARE(ime(forward), QStringLiteral("Changed"));
     }
 
     // Before any move, First keeps the read that the count came from, also when it has no rows.
