@@ -15,68 +15,65 @@ QString normalised(const QString& name) {
 } // namespace
 
 CsvColumns::CsvColumns(const QStringList& header) {
-    static const QHash<QString, Role> roles{
-        {"uid", Role::Uid},
-        {"ime", Role::Ime},
-        {"first name", Role::Ime},
-        {"firstname", Role::Ime},
-        {"given name", Role::Ime},
-        {"given", Role::Ime},
-        {"prezime", Role::Prezime},
-        {"second name", Role::Prezime},
-        {"middle name", Role::Prezime},
-        {"additional name", Role::Prezime},
-        {"additional names", Role::Prezime},
-        {"familia", Role::Familia},
-        {"last name", Role::Familia},
-        {"lastname", Role::Familia},
-        {"family name", Role::Familia},
-        {"surname", Role::Familia},
-        {"name", Role::FullName},
-        {"full name", Role::FullName},
-        {"display name", Role::FullName},
-        {"rd", Role::Rd},
-        {"birthday", Role::Rd},
-        {"birth day", Role::Rd},
-        {"birth date", Role::Rd},
-        {"date of birth", Role::Rd},
-        {"bday", Role::Rd},
-        {"other", Role::Other},
-        {"notes", Role::Other},
-        {"note", Role::Other},
-        {"adres", Role::Adres},
-        {"address", Role::Adres},
-        {"home address", Role::Adres},
-        {"address 1 - formatted", Role::Adres},
-        {"tel", Role::Tel},
-        {"tel1", Role::Tel1},
-        {"tel2", Role::Tel2},
-        {"phone", Role::Phone},
-        {"telephone", Role::Phone},
-        {"mobile", Role::Phone},
-        {"mobile phone", Role::Phone},
-        {"home phone", Role::Phone},
-        {"business phone", Role::Phone},
-        {"work phone", Role::Phone},
-        {"primary phone", Role::Phone},
-        {"phone 1 - value", Role::Phone},
-        {"phone 2 - value", Role::Phone},
-        {"phone 3 - value", Role::Phone},
-        {"status", Role::Status},
-    };
     for (const QString& name : header) {
         const QString key = normalised(name);
-        Column column{roles.value(key, Role::Keep), 0, name.trimmed()};
+        Column column = meaning(key);
+        column.label = name.trimmed();
         for (int i = 1; i <= kEventCount; ++i) {
             if (key == QStringLiteral("timer%1").arg(i)) {
-                column = {Role::Timer, i, name};
+                column = {Role::Timer, nullptr, i, name};
             } else if (key == QStringLiteral("ts%1").arg(i)) {
-                column = {Role::Text, i, name};
+                column = {Role::EventText, nullptr, i, name};
             }
         }
         m_loansList = m_loansList || key == QLatin1String("zaemi_id");
         m_columns.append(column);
     }
+}
+
+CsvColumns::Column CsvColumns::meaning(const QString& key) {
+    struct Names {
+        Role role;
+        QString ContactRecord::*text;
+        QStringList names;
+    };
+    static const QHash<QString, Column> columns = [] {
+        const Names table[] = {
+            {Role::Uid, nullptr, {"uid"}},
+            {Role::Text,
+             &ContactRecord::ime,
+             {"ime", "first name", "firstname", "given name", "given"}},
+            {Role::Text,
+             &ContactRecord::prezime,
+             {"prezime", "second name", "middle name", "additional name", "additional names"}},
+            {Role::Text,
+             &ContactRecord::familia,
+             {"familia", "last name", "lastname", "family name", "surname"}},
+            {Role::FullName, nullptr, {"name", "full name", "display name"}},
+            {Role::Rd,
+             nullptr,
+             {"rd", "birthday", "birth day", "birth date", "date of birth", "bday"}},
+            {Role::Other, nullptr, {"other", "notes", "note"}},
+            {Role::Adres, nullptr, {"adres", "address", "home address", "address 1 - formatted"}},
+            {Role::Text, &ContactRecord::tel, {"tel"}},
+            {Role::Text, &ContactRecord::tel1, {"tel1"}},
+            {Role::Text, &ContactRecord::tel2, {"tel2"}},
+            {Role::Phone,
+             nullptr,
+             {"phone", "telephone", "mobile", "mobile phone", "home phone", "business phone",
+              "work phone", "primary phone", "phone 1 - value", "phone 2 - value",
+              "phone 3 - value"}},
+            {Role::Text, &ContactRecord::status, {"status"}},
+        };
+        QHash<QString, Column> byName;
+        for (const Names& entry : table) {
+            for (const QString& name : entry.names) {
+                byName.insert(name, {entry.role, entry.text, 0, QString()});
+            }
+        }
+        return byName;
+    }();
+    return columns.value(key);
 }
 
 ContactRecord CsvColumns::contact(const QStringList& fields) const {
@@ -99,20 +96,13 @@ ContactRecord CsvColumns::contact(const QStringList& fields) const {
         if (value.isEmpty()) {
             continue;
         }
-        const Column column =
-            i < m_columns.size() ? m_columns.at(i) : Column{Role::Keep, 0, QString()};
+        const Column column = i < m_columns.size() ? m_columns.at(i) : Column();
         switch (column.role) {
         case Role::Uid:
             r.uid = value.trimmed();
             break;
-        case Role::Ime:
-            r.ime = value;
-            break;
-        case Role::Prezime:
-            r.prezime = value;
-            break;
-        case Role::Familia:
-            r.familia = value;
+        case Role::Text:
+            r.*column.text = value;
             break;
         case Role::FullName:
             fullName = value;
@@ -130,15 +120,6 @@ ContactRecord CsvColumns::contact(const QStringList& fields) const {
                 keep(column.label, value);
             }
             break;
-        case Role::Tel:
-            r.tel = value;
-            break;
-        case Role::Tel1:
-            r.tel1 = value;
-            break;
-        case Role::Tel2:
-            r.tel2 = value;
-            break;
         case Role::Phone: {
             QString* free = r.tel.isEmpty()    ? &r.tel
                             : r.tel1.isEmpty() ? &r.tel1
@@ -154,11 +135,8 @@ ContactRecord CsvColumns::contact(const QStringList& fields) const {
         case Role::Timer:
             date(column, value, &r.timers[column.slot - 1]);
             break;
-        case Role::Text:
+        case Role::EventText:
             r.texts[column.slot - 1] = value;
-            break;
-        case Role::Status:
-            r.status = value;
             break;
         case Role::Keep:
             keep(column.label.isEmpty() ? QStringLiteral("Column %1").arg(i + 1) : column.label,

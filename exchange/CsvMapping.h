@@ -23,26 +23,24 @@ private:
     enum class Role {
         Keep,
         Uid,
-        Ime,
-        Prezime,
-        Familia,
+        Text, // a text of the contact, taken as it stands
         FullName,
         Rd,
         Other,
         Adres,
         Phone,
-        Tel,
-        Tel1,
-        Tel2,
         Timer,
-        Text,
-        Status
+        EventText,
     };
     struct Column {
         Role role = Role::Keep;
-        int slot = 0; // the event of a Timer or Text column
+        QString ContactRecord::*text = nullptr; // the text of a Text column
+        int slot = 0;                           // the event of a Timer or EventText column
         QString label;
     };
+
+    // The meaning of a header name, normalised: Keep for a name without one.
+    static Column meaning(const QString& key);
 
     QList<Column> m_columns;
     bool m_loansList = false;
