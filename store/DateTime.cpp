@@ -40,6 +40,10 @@ QDate calendarDate(double value) {
     return QDate::fromJulianDay(days + kJulianDayOfDayZero);
 }
 
+QDate dateIfSet(double value) {
+    return value == 0 ? QDate() : calendarDate(value);
+}
+
 QTime timeOfDay(double value) {
     qint64 days = 0;
     if (!wholeDays(value, &days))

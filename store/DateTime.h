@@ -13,6 +13,9 @@ namespace store::datetime {
 constexpr qint64 kJulianDayOfDayZero = 2415019; // 30 December 1899
 
 QDate calendarDate(double value);
+// The calendar date of a value that is set: 0 gives a null date, as does a value outside the
+// calendar.
+QDate dateIfSet(double value);
 QTime timeOfDay(double value);
 bool hasTimeOfDay(double value);
 QDateTime toLocalDateTime(double value);

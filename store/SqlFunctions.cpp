@@ -22,9 +22,8 @@ void datePart(sqlite3_context* context, sqlite3_value* value, int (QDate::*part)
         sqlite3_result_null(context);
         return;
     }
-    // 0 is a date-time value that is not set: it has no day or month.
-    const double days = sqlite3_value_double(value);
-    const QDate date = days == 0 ? QDate() : datetime::calendarDate(days);
+    // A date-time value that is not set has no day or month.
+    const QDate date = datetime::dateIfSet(sqlite3_value_double(value));
     if (!date.isValid()) {
         sqlite3_result_null(context);
         return;

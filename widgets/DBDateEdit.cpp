@@ -120,7 +120,7 @@ void DBDateEdit::showText(const QString& shown) {
 void DBDateEdit::showValue() {
     const store::Field* field = shownField();
     const double value = field ? field->AsDateTime() : 0;
-    const QDate shown = value != 0 ? store::datetime::calendarDate(value) : QDate();
+    const QDate shown = store::datetime::dateIfSet(value);
     showText(shown.toString(DateEntryFormat::instance().pattern()));
     m_left = false;
     showInputState();

@@ -18,8 +18,7 @@ namespace {
 
 // The calendar date of a date-time value; null and 0 mean "not set".
 QString dateText(const QVariant& value) {
-    const double days = value.toDouble();
-    const QDate date = days == 0 ? QDate() : store::datetime::calendarDate(days);
+    const QDate date = store::datetime::dateIfSet(value.toDouble());
     return date.isValid() ? QLocale().toString(date, store::FormatSettings::shortDateFormat())
                           : QString();
 }

@@ -27,8 +27,7 @@ QVariant storedValue(const QModelIndex& index) {
 }
 
 QDate calendarDate(const QModelIndex& index) {
-    const double days = store::datetime::fromVariant(storedValue(index));
-    return days == 0 ? QDate() : store::datetime::calendarDate(days);
+    return store::datetime::dateIfSet(store::datetime::fromVariant(storedValue(index)));
 }
 
 } // namespace

@@ -70,6 +70,8 @@ private slots:
         QFETCH(QDate, date);
         QFETCH(QTime, time);
         QCOMPARE(datetime::calendarDate(value), date);
+        // Day zero itself is the value that is not set; -0.5 is set, on the same day.
+        QCOMPARE(datetime::dateIfSet(value), value == 0 ? QDate() : date);
         QCOMPARE(datetime::timeOfDay(value), time);
         QCOMPARE(datetime::hasTimeOfDay(value), time != QTime(0, 0));
         QCOMPARE(datetime::toLocalDateTime(value), QDateTime(date, time));
@@ -146,6 +148,7 @@ private slots:
         qint64 days = 0;
         QVERIFY(!datetime::wholeDays(value, &days));
         QVERIFY(!datetime::calendarDate(value).isValid());
+        QVERIFY(!datetime::dateIfSet(value).isValid());
         QVERIFY(!datetime::toLocalDateTime(value).isValid());
         QVERIFY(!datetime::hasTimeOfDay(value));
     }
