@@ -55,7 +55,7 @@ QString formatDateTime(double value, const QString& displayFormat) {
     const QLocale locale;
     if (!displayFormat.isEmpty())
         return locale.toString(datetime::toLocalDateTime(value), displayFormat);
-    const QString dateText = locale.toString(date, FormatSettings::shortDateFormat());
+    const QString dateText = FormatSettings::shortDateText(date);
     if (!datetime::hasTimeOfDay(value))
         return dateText;
     return dateText + QLatin1Char(' ') +

@@ -1,5 +1,6 @@
 #include "FormatSettings.h"
 
+#include <QDate>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -34,6 +35,10 @@ Formats& formats() {
 
 QString FormatSettings::shortDateFormat() {
     return formats().shortDate;
+}
+
+QString FormatSettings::shortDateText(const QDate& date) {
+    return date.isValid() ? QLocale().toString(date, shortDateFormat()) : QString();
 }
 
 QString FormatSettings::longDateFormat() {

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QDate;
+
 namespace store {
 
 // The program-wide date and time formats (Qt patterns) used to show date-time values through
@@ -11,6 +13,8 @@ public:
     static QString shortDateFormat();
     static QString longDateFormat();
     static QString longTimeFormat();
+    // A date in the short format of the locale; a null date gives an empty text.
+    static QString shortDateText(const QDate& date);
 
     static void setShortDateFormat(const QString& pattern);
     static void setLongDateFormat(const QString& pattern);

@@ -32,7 +32,6 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QGraphicsDropShadowEffect>
-#include <QLocale>
 #include <QPixmap>
 #include <QScopedValueRollback>
 
@@ -59,11 +58,6 @@ void setTextColour(QWidget* widget, const QColor& colour) {
 
 QString fixedDate(double value) {
     return store::datetime::calendarDate(value).toString(QStringLiteral("dd.MM.yyyy"));
-}
-
-QString shortDate(double value) {
-    return QLocale::system().toString(store::datetime::calendarDate(value),
-                                      store::FormatSettings::shortDateFormat());
 }
 
 } // namespace
@@ -382,7 +376,8 @@ void TFtrelvo::refreshDetails() {
             continue;
         Memo1->appendPlainText(store::NarrowText::narrowed(
             QStringLiteral("Timer%1: ").arg(n + 1) + texts[n]->AsWideString() +
-            QStringLiteral(" - ") + shortDate(when)));
+            QStringLiteral(" - ") +
+            store::FormatSettings::shortDateText(store::datetime::calendarDate(when))));
     }
     // A contact with long notes opens at Born, Adress and the phones, not at its last line.
     Memo1->moveCursor(QTextCursor::Start);

@@ -9,19 +9,10 @@
 #include "Field.h"
 #include "FormatSettings.h"
 
-#include <QLocale>
-
 #include <utility>
 
 namespace widgets {
 namespace {
-
-// The calendar date of a date-time value; null and 0 mean "not set".
-QString dateText(const QVariant& value) {
-    const QDate date = store::datetime::dateIfSet(value.toDouble());
-    return date.isValid() ? QLocale().toString(date, store::FormatSettings::shortDateFormat())
-                          : QString();
-}
 
 // A key's text as the number it spells exactly, for the keys compared by their text.
 bool wholeNumberOf(const QVariant& key, qint64* number) {
@@ -226,7 +217,8 @@ QString DBGridModel::textAt(int row, int column) const {
     if (this->column(column)->isLookup())
         return lookupText(column, dataSet()->valueAt(row, field->index()));
     if (this->column(column)->dateOnly())
-        return dateText(dataSet()->valueAt(row, field->index()));
+        return store::FormatSettings::shortDateText(
+            store::datetime::dateIfSet(dataSet()->valueAt(row, field->index()).toDouble()));
     return dataSet()->displayTextAt(row, field->index());
 }
 
