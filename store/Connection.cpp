@@ -1,6 +1,7 @@
 #include "Connection.h"
 
 #include "Error.h"
+#include "FileKey.h"
 #include "SqlFunctions.h"
 #include "Statement.h"
 
@@ -72,9 +73,12 @@ void Connection::openHandle(const QString& path, const QString& password, int fl
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
 
-    const QByteArray key = password.toUtf8();
+    QByteArray key = engineKey(path, password);
     // An empty key means an unencrypted file to the engine; it cannot open an encrypted one.
-    if (!key.isEmpty() && sqlite3_key(m_db, key.constData(), int(key.size())) != SQLITE_OK)
+    const bool keyRefused =
+        !key.isEmpty() && sqlite3_key(m_db, key.constData(), int(key.size())) != SQLITE_OK;
+    wipeKey(key);
+    if (keyRefused)
         failOpen(QString::fromUtf8(sqlite3_errmsg(m_db)));
     try {
         Statement version(m_db, QStringLiteral("PRAGMA cipher_version"), objectName());
@@ -97,6 +101,22 @@ void Connection::openHandle(const QString& path, const QString& password, int fl
     if (sqlfunctions::registerAll(m_db) != SQLITE_OK)
         failOpen(QString::fromUtf8(sqlite3_errmsg(m_db)));
     recordJournalFiles();
+}
+
+// The engine derives the key from the password at the first read. Given the file's salt, the key
+// is derived here instead, faster (see FileKey); a file still too short to hold its salt (a new
+// one) gets the password, and the engine makes the salt.
+QByteArray Connection::engineKey(const QString& path, const QString& password) {
+    QByteArray passwordBytes = password.toUtf8();
+    QFile file(path);
+    if (passwordBytes.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return passwordBytes;
+    const QByteArray salt = file.read(kFileSaltBytes);
+    if (salt.size() < kFileSaltBytes)
+        return passwordBytes;
+    QByteArray key = rawFileKey(passwordBytes, salt);
+    wipeKey(passwordBytes);
+    return key;
 }
 
 void Connection::failSchemaRead(int result) {

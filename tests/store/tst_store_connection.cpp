@@ -2,6 +2,7 @@
 // connections with optimistic locking, queries, their parameters and SQL functions.
 #include "Connection.h"
 #include "Error.h"
+#include "FileKey.h"
 #include "PasswordSetting.h"
 #include "Query.h"
 #include "Schema.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <openssl/evp.h>
 #include <sqlite3.h>
 
 using namespace store;
@@ -199,6 +201,58 @@ private slots:
         QVERIFY(bytes.size() > 0);
         for (const char* plain : {"SQLite format", "danni", "zaemi", "CREATE TABLE", "Anastasia"})
             QVERIFY2(!bytes.contains(plain), plain);
+    }
+
+    // The key worked out here is the one the engine derives: OpenSSL's PBKDF2 with the file's
+    // parameters, for keys shorter and longer than a hash block.
+    void keyIsTheEnginesDerivation_data() {
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<QByteArray>("salt");
+        const QByteArray salt = QByteArray::fromHex("000102030405060708090a0b0c0d0e0f");
+        QTest::newRow("one character") << QByteArray("x") << salt;
+        QTest::newRow("the tests' password") << QByteArray(TestDatabase::kPassword) << salt;
+        QTest::newRow("beyond ASCII") << QStringLiteral("пароль-Ключ").toUtf8() << salt;
+        QTest::newRow("a whole hash block") << QByteArray(64, 'k') << salt;
+        QTest::newRow("longer than a block") << QByteArray(65, 'k') << salt;
+        QTest::newRow("far longer, other salt")
+            << QByteArray(300, '\xd0') << QByteArray::fromHex("ffeeddccbbaa99887766554433221100");
+    }
+    void keyIsTheEnginesDerivation() {
+        QFETCH(QByteArray, password);
+        QFETCH(QByteArray, salt);
+        QByteArray expected(32, 0);
+        QVERIFY(PKCS5_PBKDF2_HMAC_SHA1(password.constData(), int(password.size()),
+                                       reinterpret_cast<const unsigned char*>(salt.constData()),
+                                       int(salt.size()), 64000, int(expected.size()),
+                                       reinterpret_cast<unsigned char*>(expected.data())));
+        QCOMPARE(rawFileKey(password, salt), "x'" + expected.toHex() + "'");
+    }
+
+    // A file made with a password opens with it, whatever its length, and refuses one that
+    // differs in its last character.
+    void passwordOfAnyLengthOpensItsFile_data() {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("one character") << QStringLiteral("x");
+        QTest::newRow("a whole hash block") << QString(64, QLatin1Char('k'));
+        QTest::newRow("long, beyond ASCII") << QString(90, QChar(0x0436));
+    }
+    void passwordOfAnyLengthOpensItsFile() {
+        QFETCH(QString, password);
+        const QString path = QDir(m_db->folder()).filePath(QStringLiteral("other.mdb"));
+        schema::createDatabase(path, password);
+        Connection connection(QStringLiteral("ADOConnection1"));
+        connection.open(path, password);
+        connection.execute(QStringLiteral("INSERT INTO danni (ime) VALUES ('Ana')"));
+        connection.close();
+        connection.open(path, password);
+        Statement count(connection, QStringLiteral("SELECT count(*) FROM danni"), "test");
+        QVERIFY(count.step());
+        QCOMPARE(count.column(0).toInt(), 1);
+        QString wrong = password;
+        wrong[wrong.size() - 1] = QLatin1Char('y');
+        QVERIFY(errorOf([&] {
+                    connection.open(path, wrong);
+                }).endsWith(QLatin1String("wrong password, or not a database file")));
     }
 
     void createRefusesAnExistingFile() {
