@@ -10,12 +10,20 @@ namespace exchange {
 
 namespace {
 
-QVariant textValue(const QString& text) {
+QVariant columnValue(const QString& text) {
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
-QVariant dateValue(double days) {
+QVariant columnValue(double days) {
     return days == 0 ? QVariant() : QVariant(days);
+}
+
+void setFromColumn(QString* text, const QVariant& value) {
+    *text = value.toString();
+}
+
+void setFromColumn(double* days, const QVariant& value) {
+    *days = value.toDouble();
 }
 
 struct TextColumn {
@@ -86,38 +94,18 @@ QStringList contactColumnNames() {
     return names;
 }
 
-QVariantList columnValues(const ContactRecord& r) {
-    QVariantList values{textValue(r.ime), textValue(r.prezime), textValue(r.familia),
-                        dateValue(r.rd),  textValue(r.other),   textValue(r.adres),
-                        textValue(r.tel), textValue(r.tel1),    textValue(r.tel2)};
-    for (const double timer : r.timers) {
-        values.append(dateValue(timer));
-    }
-    for (const QString& text : r.texts) {
-        values.append(textValue(text));
-    }
-    values.append(textValue(r.status));
+QVariantList columnValues(const ContactRecord& record) {
+    QVariantList values;
+    forEachColumn(record, [&](const auto& value) { values.append(columnValue(value)); });
     return values;
 }
 
-ContactRecord recordFromColumns(qint64 id, const QVariantList& v) {
-    ContactRecord r;
-    r.id = id;
-    r.ime = v.at(0).toString();
-    r.prezime = v.at(1).toString();
-    r.familia = v.at(2).toString();
-    r.rd = v.at(3).toDouble();
-    r.other = v.at(4).toString();
-    r.adres = v.at(5).toString();
-    r.tel = v.at(6).toString();
-    r.tel1 = v.at(7).toString();
-    r.tel2 = v.at(8).toString();
-    for (int i = 0; i < kEventCount; ++i) {
-        r.timers[i] = v.at(9 + i).toDouble();
-        r.texts[i] = v.at(9 + kEventCount + i).toString();
-    }
-    r.status = v.at(9 + 2 * kEventCount).toString();
-    return r;
+ContactRecord recordFromColumns(qint64 id, const QVariantList& values) {
+    ContactRecord record;
+    record.id = id;
+    qsizetype i = 0;
+    forEachColumn(record, [&](auto& value) { setFromColumn(&value, values.at(i++)); });
+    return record;
 }
 
 QString oversizedText(const ContactRecord& record) {

@@ -36,7 +36,29 @@ struct ContactRecord {
 // three words and more give the first, the middle ones as the second name, and the last.
 void splitFullName(const QString& fullName, ContactRecord* record);
 
-// The columns after id in danni's order (ime .. status); empty texts and unset dates as null.
+// Calls visit with each column after id as the record holds it, in danni's order (ime ..
+// status): a QString for a text, a double for a date. Record is ContactRecord, or const
+// ContactRecord for reading. The writer, the reader and the CSV export all walk this one list.
+template <typename Record, typename Visit> void forEachColumn(Record& r, Visit&& visit) {
+    visit(r.ime);
+    visit(r.prezime);
+    visit(r.familia);
+    visit(r.rd);
+    visit(r.other);
+    visit(r.adres);
+    visit(r.tel);
+    visit(r.tel1);
+    visit(r.tel2);
+    for (auto& timer : r.timers) {
+        visit(timer);
+    }
+    for (auto& text : r.texts) {
+        visit(text);
+    }
+    visit(r.status);
+}
+
+// The names of those columns; their values with empty texts and unset dates as null.
 QStringList contactColumnNames();
 QVariantList columnValues(const ContactRecord& record);
 // Fills a record from values in that same order.

@@ -12,6 +12,14 @@ QString normalised(const QString& name) {
     return name.simplified().toLower();
 }
 
+QString csvField(const QString& text) {
+    return text;
+}
+
+QString csvField(double days) {
+    return csvDateField(days);
+}
+
 } // namespace
 
 CsvColumns::CsvColumns(const QStringList& header) {
@@ -159,16 +167,9 @@ QStringList contactsCsvHeader() {
     return QStringList{QStringLiteral("uid")} + contactColumnNames();
 }
 
-QStringList contactsCsvRow(const ContactRecord& r) {
-    QStringList row{r.uid,   r.ime,   r.prezime, r.familia, csvDateField(r.rd),
-                    r.other, r.adres, r.tel,     r.tel1,    r.tel2};
-    for (const double timer : r.timers) {
-        row.append(csvDateField(timer));
-    }
-    for (const QString& text : r.texts) {
-        row.append(text);
-    }
-    row.append(r.status);
+QStringList contactsCsvRow(const ContactRecord& record) {
+    QStringList row{record.uid};
+    forEachColumn(record, [&](const auto& value) { row.append(csvField(value)); });
     return row;
 }
 

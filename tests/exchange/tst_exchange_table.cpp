@@ -1,0 +1,70 @@
+// Contacts as they go into danni and come out of it: every member of a record in the column of
+// its name.
+
+#include "RecordText.h"
+
+#include "ContactTable.h"
+
+#include "TestDatabase.h"
+
+#include <QTest>
+
+using exchange::ContactRecord;
+
+namespace {
+
+// A value of its own in every column of danni but id.
+const QVariantMap kColumns{{"ime", "Ana"},       {"prezime", "Maria"}, {"familia", "Petrova"},
+                           {"rd", 31149.0},      {"other", "notes"},   {"adres", "1 Main St"},
+                           {"tel", "111"},       {"tel1", "222"},      {"tel2", "333"},
+                           {"timer1", 46000.25}, {"timer2", 46001.5},  {"timer3", 46002.0},
+                           {"timer4", 46003.75}, {"ts1", "first"},     {"ts2", "second"},
+                           {"ts3", "third"},     {"ts4", "fourth"},    {"status", "s"}};
+
+ContactRecord recordOfColumns() {
+    ContactRecord r;
+    r.ime = QStringLiteral("Ana");
+    r.prezime = QStringLiteral("Maria");
+    r.familia = QStringLiteral("Petrova");
+    r.rd = 31149.0;
+    r.other = QStringLiteral("notes");
+    r.adres = QStringLiteral("1 Main St");
+    r.tel = QStringLiteral("111");
+    r.tel1 = QStringLiteral("222");
+    r.tel2 = QStringLiteral("333");
+    r.timers = {46000.25, 46001.5, 46002.0, 46003.75};
+    r.texts = {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third"),
+               QStringLiteral("fourth")};
+    r.status = QStringLiteral("s");
+    return r;
+}
+
+} // namespace
+
+class tst_exchange_table : public QObject {
+    Q_OBJECT
+
+private slots:
+    void writtenRecordFillsEachColumnOfItsName();
+    void readRecordTakesEachColumnOfItsName();
+};
+
+void tst_exchange_table::writtenRecordFillsEachColumnOfItsName() {
+    TestDatabase db;
+    const qint64 id = exchange::ContactWriter(db.connection()).insert(recordOfColumns());
+    for (auto it = kColumns.begin(); it != kColumns.end(); ++it) {
+        QCOMPARE(db.value("danni", it.key(), id), it.value());
+    }
+}
+
+void tst_exchange_table::readRecordTakesEachColumnOfItsName() {
+    TestDatabase db;
+    const qint64 id = db.addContact(kColumns);
+    const QList<ContactRecord> contacts = exchange::readContacts(db.connection());
+    QCOMPARE(contacts.size(), 1);
+    QCOMPARE(contacts.first().id, id);
+    QCOMPARE(recordText(contacts.first()), recordText(recordOfColumns()));
+}
+
+QTEST_GUILESS_MAIN(tst_exchange_table)
+#include "tst_exchange_table.moc"
