@@ -1,12 +1,12 @@
 #include "ULoans.h"
 
+#include "MainWindowParts.h"
+
 #include "ButtonKeys.h"
-#include "ClockLabel.h"
 #include "DBGridColumn.h"
 #include "Handlers.h"
 #include "MaskedDateDelegate.h"
 #include "MessageBoxes.h"
-#include "NamedComponent.h"
 #include "RefusedEntry.h"
 
 #include "Clock.h"
@@ -26,16 +26,6 @@ namespace {
 
 constexpr char kShowAll[] = "Show All";
 constexpr char kFiltered[] = "Filtered";
-
-store::DataSource* mainWindowSource(QWidget* mainWindow, const char* name) {
-    auto* source =
-        widgets::namedComponent<store::DataSource>(mainWindow, name, QStringLiteral("fmLoans"));
-    if (!source->dataSet())
-        throw store::Error(
-            QStringLiteral("fmLoans"),
-            QStringLiteral("The main window has no data source %1").arg(QLatin1String(name)));
-    return source;
-}
 
 // A window title reads "[*]" as the place of the modified mark; a name keeps it as typed.
 QString literalTitleText(QString text) {
@@ -65,11 +55,10 @@ TfmLoans::~TfmLoans() {
 }
 
 void TfmLoans::bindToMainWindow(QWidget* mainWindow) {
-    m_loansSource = mainWindowSource(mainWindow, "dsZaemi");
-    m_contactsSource = mainWindowSource(mainWindow, "DataSource1");
-    m_clock = widgets::namedComponent<widgets::ClockLabel>(mainWindow, "LMDInformationLabel1",
-                                                           QStringLiteral("fmLoans"))
-                  ->clock();
+    const QString asking = QStringLiteral("fmLoans");
+    m_loansSource = mainWindowSource(mainWindow, "dsZaemi", asking);
+    m_contactsSource = mainWindowSource(mainWindow, "DataSource1", asking);
+    m_clock = mainWindowClock(mainWindow, asking);
     DBText1->setDataSource(m_contactsSource);
 }
 

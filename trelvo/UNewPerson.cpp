@@ -1,7 +1,8 @@
 #include "UNewPerson.h"
 
+#include "MainWindowParts.h"
+
 #include "ButtonKeys.h"
-#include "ClockLabel.h"
 #include "DBDateEdit.h"
 #include "DateEntryFormat.h"
 #include "FieldLink.h"
@@ -31,11 +32,8 @@ TfmNewPerson::TfmNewPerson(QWidget* parent)
 void TfmNewPerson::bindToMainWindow(QWidget* mainWindow) {
     const QString asking = objectName();
     m_contacts = widgets::namedComponent<store::DataSet>(mainWindow, "tbldanni", asking);
-    widgets::FieldLink::bindAll(
-        this, widgets::namedComponent<store::DataSource>(mainWindow, "DataSource1", asking));
-    const store::Clock* clock =
-        widgets::namedComponent<widgets::ClockLabel>(mainWindow, "LMDInformationLabel1", asking)
-            ->clock();
+    widgets::FieldLink::bindAll(this, mainWindowSource(mainWindow, "DataSource1", asking));
+    const store::Clock* clock = mainWindowClock(mainWindow, asking);
     for (widgets::DBDateEdit* date : findChildren<widgets::DBDateEdit*>())
         date->setClock(clock);
 }

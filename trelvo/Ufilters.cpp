@@ -1,5 +1,7 @@
 #include "Ufilters.h"
 
+#include "MainWindowParts.h"
+
 #include "DBGridColumn.h"
 #include "DBTableView.h"
 #include "Handlers.h"
@@ -148,8 +150,8 @@ void TfmFilters::bindFields() {
 }
 
 void TfmFilters::setupGrid(QWidget* mainWindow) {
-    auto* contacts = widgets::namedComponent<store::DataSource>(mainWindow, "DataSource1",
-                                                                QLatin1String(kWindowName));
+    store::DataSource* contacts =
+        mainWindowSource(mainWindow, "DataSource1", QLatin1String(kWindowName));
     widgets::DBTableView* view = cxGrid1DBTableView1;
     view->setDataSource(dsqry);
     view->setEditing(false);
