@@ -14,14 +14,17 @@ QString contactsTable() {
     return QString::fromLatin1(store::schema::kContactsTable);
 }
 
-} // namespace
-
-QList<ContactRecord> readContacts(store::Connection& connection) {
+// The contacts the clause after FROM danni picks, with its parameters bound.
+QList<ContactRecord> selectContacts(store::Connection& connection, const QString& clause,
+                                    const QVariantList& parameters) {
     const QStringList columns = contactColumnNames();
     store::Statement select(
         connection,
-        QStringLiteral("SELECT id, %1 FROM %2 ORDER BY id").arg(columns.join(','), contactsTable()),
+        QStringLiteral("SELECT id, %1 FROM %2 %3").arg(columns.join(','), contactsTable(), clause),
         contactsTable());
+    for (int i = 0; i < parameters.size(); ++i) {
+        select.bind(i + 1, parameters.at(i));
+    }
     QList<ContactRecord> contacts;
     QVariantList values(columns.size());
     while (select.step()) {
@@ -31,6 +34,21 @@ QList<ContactRecord> readContacts(store::Connection& connection) {
         contacts.append(recordFromColumns(select.column(0).toLongLong(), values));
     }
     return contacts;
+}
+
+} // namespace
+
+QList<ContactRecord> readContacts(store::Connection& connection) {
+    return selectContacts(connection, QStringLiteral("ORDER BY id"), {});
+}
+
+std::optional<ContactRecord> readContact(store::Connection& connection, qint64 id) {
+    const QList<ContactRecord> contacts =
+        selectContacts(connection, QStringLiteral("WHERE id = ?"), {id});
+    if (contacts.isEmpty()) {
+        return std::nullopt;
+    }
+    return contacts.first();
 }
 
 QList<LoanRecord> readLoans(store::Connection& connection) {

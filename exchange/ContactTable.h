@@ -5,6 +5,7 @@
 #include <QList>
 
 #include <memory>
+#include <optional>
 
 namespace store {
 class Connection;
@@ -24,6 +25,8 @@ struct LoanRecord {
 // Every contact and every loan of the file, in the order of their keys.
 QList<ContactRecord> readContacts(store::Connection& connection);
 QList<LoanRecord> readLoans(store::Connection& connection);
+// The contact `id`, when the file still has it.
+std::optional<ContactRecord> readContact(store::Connection& connection, qint64 id);
 
 // Writes contacts into danni, one prepared statement for each kind of write.
 class ContactWriter {

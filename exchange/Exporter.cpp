@@ -42,16 +42,29 @@ void replaceFile(const QDir& dir, const QString& name, const QByteArray& data) {
     }
 }
 
+// The contact's UID set and the kept UID line taken out of its notes.
+void prepareForExport(ContactRecord* contact, const ContactUids& uids) {
+    contact->uid = uids.uidOf(contact->id, contact->other);
+    contact->other = withoutKeptUid(contact->other);
+}
+
 } // namespace
 
 QList<ContactRecord> contactsForExport(store::Connection& connection) {
     const ContactUids uids(connection.fileName());
     QList<ContactRecord> contacts = readContacts(connection);
     for (ContactRecord& contact : contacts) {
-        contact.uid = uids.uidOf(contact.id, contact.other);
-        contact.other = withoutKeptUid(contact.other);
+        prepareForExport(&contact, uids);
     }
     return contacts;
+}
+
+std::optional<ContactRecord> contactForExport(store::Connection& connection, qint64 id) {
+    std::optional<ContactRecord> contact = readContact(connection, id);
+    if (contact) {
+        prepareForExport(&*contact, ContactUids(connection.fileName()));
+    }
+    return contact;
 }
 
 QByteArray vcardFile(const QList<ContactRecord>& contacts, VCardVersion version) {

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace store {
 class Connection;
 }
@@ -17,6 +19,8 @@ namespace exchange {
 // The file's contacts as they leave it: each with its UID, the kept UID line taken out of
 // `other`.
 QList<ContactRecord> contactsForExport(store::Connection& connection);
+// The same for the one contact `id`, when the file still has it.
+std::optional<ContactRecord> contactForExport(store::Connection& connection, qint64 id);
 
 QByteArray vcardFile(const QList<ContactRecord>& contacts, VCardVersion version);
 // One .vcf per contact in folder (made when missing), named after its UID: the layout that

@@ -179,14 +179,12 @@ void ContactTransfer::exportAllContactsExecute() {
 }
 
 void ContactTransfer::exportThisContactExecute() {
-    const QList<exchange::ContactRecord> contacts = contactsOfFile();
-    const qint64 id = m_window->tbldanniid->AsInteger();
-    for (const exchange::ContactRecord& contact : contacts) {
-        if (contact.id == id) {
-            exportContacts({contact}, QStringLiteral("Export this contact"),
-                           suggestedFileName(contact.displayName()), {kVCard4, kVCard3});
-            return;
-        }
+    m_window->tbldanni->settle();
+    const std::optional<exchange::ContactRecord> contact =
+        exchange::contactForExport(*m_window->ADOConnection1, m_window->tbldanniid->AsInteger());
+    if (contact) {
+        exportContacts({*contact}, QStringLiteral("Export this contact"),
+                       suggestedFileName(contact->displayName()), {kVCard4, kVCard3});
     }
 }
 

@@ -4,6 +4,7 @@
 #include "RecordText.h"
 
 #include "ContactTable.h"
+#include "Exporter.h"
 
 #include "TestDatabase.h"
 
@@ -47,6 +48,7 @@ class tst_exchange_table : public QObject {
 private slots:
     void writtenRecordFillsEachColumnOfItsName();
     void readRecordTakesEachColumnOfItsName();
+    void oneContactForExportIsAsTheWholeExportHasIt();
 };
 
 void tst_exchange_table::writtenRecordFillsEachColumnOfItsName() {
@@ -64,6 +66,26 @@ void tst_exchange_table::readRecordTakesEachColumnOfItsName() {
     QCOMPARE(contacts.size(), 1);
     QCOMPARE(contacts.first().id, id);
     QCOMPARE(recordText(contacts.first()), recordText(recordOfColumns()));
+}
+
+void tst_exchange_table::oneContactForExportIsAsTheWholeExportHasIt() {
+    TestDatabase db;
+    db.addContact({{"ime", "Ana"}});
+    QVariantMap kept = kColumns;
+    kept.insert("other", "notes\nUID: urn:uuid:kept-1");
+    const qint64 id = db.addContact(kept);
+    db.addContact({{"ime", "Cy"}});
+    const QList<ContactRecord> all = exchange::contactsForExport(db.connection());
+    QCOMPARE(all.size(), 3);
+    for (const ContactRecord& contact : all) {
+        const std::optional<ContactRecord> one =
+            exchange::contactForExport(db.connection(), contact.id);
+        QVERIFY(one);
+        QCOMPARE(one->id, contact.id);
+        QCOMPARE(recordText(*one), recordText(contact));
+    }
+    QCOMPARE(exchange::contactForExport(db.connection(), id)->uid, "urn:uuid:kept-1");
+    QVERIFY(!exchange::contactForExport(db.connection(), id + 100));
 }
 
 QTEST_GUILESS_MAIN(tst_exchange_table)

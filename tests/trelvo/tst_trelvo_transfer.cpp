@@ -9,6 +9,8 @@
 #include "ManualClock.h"
 #include "TestDatabase.h"
 
+#include "Exporter.h"
+
 #include "DBTableView.h"
 #include "DataSet.h"
 #include "Field.h"
@@ -53,6 +55,8 @@ private slots:
     void exportAllWritesTheChosenFormat_data();
     void exportAllWritesTheChosenFormat();
     void exportThisContactWritesItsCard();
+    void exportThisContactWritesTheCardOfTheWholeExport_data();
+    void exportThisContactWritesTheCardOfTheWholeExport();
 
 private:
     QString writeFile(const QString& name, const QByteArray& data);
@@ -257,6 +261,48 @@ void TestTrelvoTransfer::exportThisContactWritesItsCard() {
     QVERIFY(data.contains("\r\nN:Berg;Bo;;;\r\n"));
     QCOMPARE(m_boxes->informations,
              QStringList{"Exported 1 contact to " + m_dialogs->fileToSave + "."});
+}
+
+void TestTrelvoTransfer::exportThisContactWritesTheCardOfTheWholeExport_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<int>("version");
+    QTest::newRow("vCard 4.0") << "vCard 4.0 (*.vcf)" << int(exchange::VCardVersion::V4);
+    QTest::newRow("vCard 3.0") << "vCard 3.0, for older programs (*.vcf)"
+                               << int(exchange::VCardVersion::V3);
+}
+
+void TestTrelvoTransfer::exportThisContactWritesTheCardOfTheWholeExport() {
+    QFETCH(QString, filter);
+    QFETCH(int, version);
+    // Between two others, with every kind of column and a UID kept from another file.
+    m_db->addContact({{"ime", "Bo"},
+                      {"prezime", "Ivo"},
+                      {"familia", "Berg"},
+                      {"rd", 31149.0},
+                      {"other", "likes jazz\nUID: urn:uuid:kept-1"},
+                      {"adres", "1 Main St\nTown"},
+                      {"tel", "222"},
+                      {"tel2", "333"},
+                      {"timer2", 46001.5},
+                      {"ts2", "Dentist"},
+                      {"status", "s"}});
+    m_db->addContact({{"ime", "Cy"}});
+    m_window->tbldanni->Refresh();
+    m_window->tbldanni->First();
+    while (!m_window->tbldanni->Eof() && m_window->tbldanniime->AsString() != "Bo") {
+        m_window->tbldanni->Next();
+    }
+    QCOMPARE(m_window->tbldanniime->AsString(), "Bo");
+    const QList<exchange::ContactRecord> all =
+        exchange::contactsForExport(*m_window->ADOConnection1);
+    QCOMPARE(all.size(), 3);
+    m_dialogs->fileToSave = m_db->folder() + "/one.vcf";
+    m_dialogs->filterToChoose = filter;
+    action("actionExportThisContact")->trigger();
+    QVERIFY2(m_boxes->errors.isEmpty(), qPrintable(m_boxes->errors.join('\n')));
+    QFile file(m_dialogs->fileToSave);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), exchange::vcardFile({all.at(1)}, exchange::VCardVersion(version)));
 }
 
 QTEST_MAIN(TestTrelvoTransfer)
