@@ -73,7 +73,7 @@ void Connection::openHandle(const QString& path, const QString& password, int fl
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
 
-    QByteArray key = engineKey(path, password);
+    QByteArray key = engineKey(password);
     // An empty key means an unencrypted file to the engine; it cannot open an encrypted one.
     const bool keyRefused =
         !key.isEmpty() && sqlite3_key(m_db, key.constData(), int(key.size())) != SQLITE_OK;
@@ -103,16 +103,20 @@ void Connection::openHandle(const QString& path, const QString& password, int fl
     recordJournalFiles();
 }
 
-// The engine derives the key from the password at the first read. Given the file's salt, the key
-// is derived here instead, faster (see FileKey); a file still too short to hold its salt (a new
-// one) gets the password, and the engine makes the salt.
-QByteArray Connection::engineKey(const QString& path, const QString& password) {
+// The engine derives the key from the password at its first read. Given the file's salt (its first
+// bytes), the key is derived here instead, faster (see FileKey). The salt is read through the
+// engine's own descriptor of the file: closing another one would drop the locks that this
+// process's other connections hold on it, and another program could then remove the log they
+// use. A file still too short to hold a salt (a new one) gets the password; the engine makes the
+// salt.
+QByteArray Connection::engineKey(const QString& password) const {
     QByteArray passwordBytes = password.toUtf8();
-    QFile file(path);
-    if (passwordBytes.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return passwordBytes;
-    const QByteArray salt = file.read(kFileSaltBytes);
-    if (salt.size() < kFileSaltBytes)
+    sqlite3_file* file = nullptr;
+    QByteArray salt(kFileSaltBytes, '\0');
+    if (passwordBytes.isEmpty() ||
+        sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+        !file || !file->pMethods ||
+        file->pMethods->xRead(file, salt.data(), kFileSaltBytes, 0) != SQLITE_OK)
         return passwordBytes;
     QByteArray key = rawFileKey(passwordBytes, salt);
     wipeKey(passwordBytes);

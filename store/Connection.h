@@ -69,7 +69,7 @@ private:
     bool reserveRewriteRoom();
     qint64 pragmaValue(const QString& name) const;
     void openHandle(const QString& fileName, const QString& password, int flags);
-    static QByteArray engineKey(const QString& path, const QString& password);
+    QByteArray engineKey(const QString& password) const;
     QString openFailure(int result, int systemError) const;
     [[noreturn]] void failSchemaRead(int result);
     [[noreturn]] void failOpen(const QString& reason, Error::Reason kind = Error::Reason::Other);

@@ -512,6 +512,25 @@ private slots:
         QCOMPARE(m_db->value("danni", "ime", 1), QVariant("Anna"));
     }
 
+    // Opening a second connection in this process leaves the first one's locks in place: another
+    // program that reads the file and ends must not take itself for the last one and remove the
+    // log the first connection writes to.
+    void anotherOpenKeepsTheFirstConnectionsLocks() {
+        m_db->addContact({{"ime", "Ana"}});
+        auto first = openConnection();
+        first->execute(QStringLiteral("INSERT INTO danni (ime) VALUES ('Boris')"));
+        openConnection().reset();
+        QProcess shell;
+        shell.start(
+            QStringLiteral("sqlcipher"),
+            {m_db->filePath(), QStringLiteral("PRAGMA key='%1'; SELECT count(*) FROM danni;")
+                                   .arg(QLatin1String(TestDatabase::kPassword))});
+        QVERIFY(shell.waitForFinished(10000));
+        QCOMPARE(shell.readAllStandardOutput().trimmed(), QByteArray("2"));
+        first->execute(QStringLiteral("INSERT INTO danni (ime) VALUES ('Vera')"));
+        QCOMPARE(m_db->count("danni"), 3);
+    }
+
     // A caller tells refusals apart by the engine's code, not by its wording.
     void refusalCarriesTheEnginesCode_data() {
         QTest::addColumn<QString>("sql");
