@@ -120,11 +120,13 @@ std::vector<qint64> ContactSearch::containing(const QString& part) const {
             from = begin + m_starts[contact + 1];
         }
     }
+    if (m_unfolded.empty())
+        return idsWhere(m_ids, matched);
+    const sqlfunctions::CaseInsensitivePart unfoldedPart(utf8);
     for (const UnfoldedContact& contact : m_unfolded) {
         matched[contact.index] =
-            std::any_of(contact.texts.begin(), contact.texts.end(), [&](const QByteArray& text) {
-                return sqlfunctions::containsCi(text, utf8);
-            });
+            std::any_of(contact.texts.begin(), contact.texts.end(),
+                        [&](const QByteArray& text) { return unfoldedPart.foundIn(text); });
     }
     return idsWhere(m_ids, matched);
 }

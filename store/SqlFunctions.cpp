@@ -129,6 +129,8 @@ const std::unordered_multimap<char32_t, char32_t>& unfoldings() {
     return inverse;
 }
 
+} // namespace
+
 // The searched-for part, prepared once per statement and kept as the argument's auxiliary data:
 // its case-folded characters, and the UTF-8 forms of every character that folds to its first
 // one. A text is searched for the last bytes of those forms (the byte that tells characters of
@@ -163,6 +165,8 @@ struct Needle {
     std::vector<uchar> lastBytes;
     bool isLastByte[256] = {};
 };
+
+namespace {
 
 bool matchesRest(const unsigned char* text, int size, int at, const Needle& needle) {
     for (size_t k = 1; k < needle.characters.size(); ++k) {
@@ -302,10 +306,16 @@ bool appendCaseFolded(QByteArray& out, const char* bytes, int size) {
     return canonical;
 }
 
-bool containsCi(const QByteArray& text, const QByteArray& part) {
-    const Needle needle(reinterpret_cast<const unsigned char*>(part.constData()), int(part.size()));
+CaseInsensitivePart::CaseInsensitivePart(const QByteArray& part)
+    : m_needle(std::make_unique<const Needle>(
+          reinterpret_cast<const unsigned char*>(part.constData()), int(part.size()))) {
+}
+
+CaseInsensitivePart::~CaseInsensitivePart() = default;
+
+bool CaseInsensitivePart::foundIn(const QByteArray& text) const {
     return contains(reinterpret_cast<const unsigned char*>(text.constData()), int(text.size()),
-                    needle);
+                    *m_needle);
 }
 
 int registerAll(sqlite3* db) {
