@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
+
 namespace exchange {
 
 namespace {
@@ -82,8 +84,7 @@ public:
     Import(store::Connection& connection, const ImportOptions& options)
         : m_connection(connection)
         , m_options(options)
-        , m_uids(connection.fileName())
-        , m_ids(uidsOfFile(connection, m_uids)) {}
+        , m_uids(connection.fileName()) {}
 
     ImportReport run(const QList<ImportedContact>& contacts, const ImportProgress& progress);
 
@@ -137,6 +138,13 @@ void Import::save(const ImportedContact& contact, ContactWriter* writer) {
 }
 
 ImportReport Import::run(const QList<ImportedContact>& contacts, const ImportProgress& progress) {
+    // Deriving the UIDs of the file's contacts costs a hash each, and only a contact that carries
+    // a UID is matched by them. They are taken before anything is written, so that no contact
+    // this import adds without a UID is matched by its derived one.
+    if (std::any_of(contacts.begin(), contacts.end(),
+                    [](const ImportedContact& contact) { return !contact.record.uid.isEmpty(); })) {
+        m_ids = uidsOfFile(m_connection, m_uids);
+    }
     std::unique_ptr<store::Transaction> transaction;
     std::unique_ptr<ContactWriter> writer;
     if (!m_options.dryRun) {

@@ -4,7 +4,9 @@
 #include "RecordText.h"
 
 #include "ContactTable.h"
+#include "ContactUid.h"
 #include "Exporter.h"
+#include "Importer.h"
 
 #include "TestDatabase.h"
 
@@ -49,6 +51,7 @@ private slots:
     void writtenRecordFillsEachColumnOfItsName();
     void readRecordTakesEachColumnOfItsName();
     void oneContactForExportIsAsTheWholeExportHasIt();
+    void importMatchesTheUidsOfContactsItFoundOnly();
 };
 
 void tst_exchange_table::writtenRecordFillsEachColumnOfItsName() {
@@ -86,6 +89,31 @@ void tst_exchange_table::oneContactForExportIsAsTheWholeExportHasIt() {
     }
     QCOMPARE(exchange::contactForExport(db.connection(), id)->uid, "urn:uuid:kept-1");
     QVERIFY(!exchange::contactForExport(db.connection(), id + 100));
+}
+
+void tst_exchange_table::importMatchesTheUidsOfContactsItFoundOnly() {
+    TestDatabase db;
+    const qint64 found = db.addContact({{"ime", "Ana"}});
+    const qint64 added = found + 1;
+    const exchange::ContactUids uids(db.filePath());
+    const auto imported = [](const QString& name, const QString& uid, int number) {
+        ContactRecord record;
+        record.ime = name;
+        record.uid = uid;
+        return exchange::ImportedContact{record, "in.vcf", "card", number, number};
+    };
+    // The first card is added without a UID; the third names the UID that contact derives.
+    const exchange::ImportReport report = exchange::importContacts(
+        db.connection(),
+        {imported("New", QString(), 1), imported("Anna", uids.derived(found), 2),
+         imported("Other", uids.derived(added), 3)},
+        {});
+    QCOMPARE(report.added,
+             (QStringList{"in.vcf: card 1 \"New\" (line 1)", "in.vcf: card 3 \"Other\" (line 3)"}));
+    QCOMPARE(report.updated, QStringList{"in.vcf: card 2 \"Anna\" (line 2)"});
+    QCOMPARE(db.value("danni", "ime", found), "Anna");
+    QCOMPARE(db.value("danni", "ime", added), "New");
+    QCOMPARE(db.value("danni", "other", added + 1), "UID: " + uids.derived(added));
 }
 
 QTEST_GUILESS_MAIN(tst_exchange_table)
