@@ -72,6 +72,19 @@ QString ContactRecord::displayName() const {
     return parts.join(QLatin1Char(' '));
 }
 
+QHash<qint64, QString> contactNames(const QList<ContactRecord>& contacts) {
+    QHash<qint64, QString> names;
+    names.reserve(contacts.size());
+    for (const ContactRecord& contact : contacts) {
+        names.insert(contact.id, contact.displayName());
+    }
+    return names;
+}
+
+QString nameOrNone(const QString& name) {
+    return name.isEmpty() ? QStringLiteral("(no name)") : name;
+}
+
 void splitFullName(const QString& fullName, ContactRecord* record) {
     const QStringList words = fullName.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (words.isEmpty()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QVariantList>
 
@@ -31,6 +33,11 @@ struct ContactRecord {
     // messages show.
     QString displayName() const;
 };
+
+// Each contact's displayName by its id: the loans name their contact by id.
+QHash<qint64, QString> contactNames(const QList<ContactRecord>& contacts);
+// A name as a list or a calendar shows it: "(no name)" for an empty one.
+QString nameOrNone(const QString& name);
 
 // The name parts of a name written in one piece: "Ana Petrova" gives the first and last name;
 // three words and more give the first, the middle ones as the second name, and the last.

@@ -113,10 +113,7 @@ QByteArray contactsCsv(const QList<ContactRecord>& contacts) {
 }
 
 QByteArray loansCsv(const QList<LoanRecord>& loans, const QList<ContactRecord>& contacts) {
-    QHash<qint64, QString> names;
-    for (const ContactRecord& contact : contacts) {
-        names.insert(contact.id, contact.displayName());
-    }
+    const QHash<qint64, QString> names = contactNames(contacts);
     QByteArray data = csvLine({QStringLiteral("zaemi_ID"), QStringLiteral("what"),
                                QStringLiteral("date_zaem"), QStringLiteral("date_back"),
                                QStringLiteral("client_ID"), QStringLiteral("client_name")});

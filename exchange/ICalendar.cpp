@@ -78,11 +78,6 @@ icalcomponent* newComponent(icalcomponent_kind kind, const QString& uid, const Q
     return component;
 }
 
-QString nameOf(const ContactRecord& contact) {
-    const QString name = contact.displayName();
-    return name.isEmpty() ? QStringLiteral("(no name)") : name;
-}
-
 void addBirthday(QByteArray* out, const ContactRecord& contact, const icaltimetype& stamp) {
     if (contact.rd == 0) {
         return;
@@ -91,8 +86,9 @@ void addBirthday(QByteArray* out, const ContactRecord& contact, const icaltimety
     if (datetext::isYearless(contact.rd)) {
         birth = QDate(kYearlessSeriesStart, birth.month(), birth.day());
     }
-    const Component event(newComponent(ICAL_VEVENT_COMPONENT, contact.uid + "-birthday",
-                                       QStringLiteral("Birthday: ") + nameOf(contact), stamp));
+    const Component event(
+        newComponent(ICAL_VEVENT_COMPONENT, contact.uid + "-birthday",
+                     QStringLiteral("Birthday: ") + nameOrNone(contact.displayName()), stamp));
     icalcomponent_add_property(event.get(), icalproperty_new_dtstart(dateOf(birth)));
     const bool leapDay = birth.month() == 2 && birth.day() == 29;
     const char* rule = leapDay ? "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1" : "FREQ=YEARLY";
@@ -107,7 +103,8 @@ void addEvents(QByteArray* out, const ContactRecord& contact, const icaltimetype
         if (contact.timers[i] == 0) {
             continue;
         }
-        const QString summary = QStringLiteral("%1 (%2)").arg(contact.texts[i], nameOf(contact));
+        const QString summary =
+            QStringLiteral("%1 (%2)").arg(contact.texts[i], nameOrNone(contact.displayName()));
         const Component event(newComponent(ICAL_VEVENT_COMPONENT,
                                            contact.uid + QStringLiteral("-event%1").arg(i + 1),
                                            summary, stamp));
@@ -123,8 +120,7 @@ void addLoan(QByteArray* out, const LoanRecord& loan, const QString& borrower,
         return;
     }
     const QString summary =
-        QStringLiteral("Due back: %1, lent to %2")
-            .arg(loan.what, borrower.isEmpty() ? QStringLiteral("(no name)") : borrower);
+        QStringLiteral("Due back: %1, lent to %2").arg(loan.what, nameOrNone(borrower));
     const Component todo(
         newComponent(ICAL_VTODO_COMPONENT, uids.derivedForLoan(loan.id), summary, stamp));
     if (loan.lent != 0) {
@@ -150,12 +146,11 @@ QByteArray calendarFile(const QList<ContactRecord>& contacts, const QList<LoanRe
     const QByteArray end("END:VCALENDAR\r\n");
     QByteArray file = frame.left(frame.size() - end.size());
     file.reserve(contacts.size() * 600);
-    QHash<qint64, QString> names;
     for (const ContactRecord& contact : contacts) {
-        names.insert(contact.id, contact.displayName());
         addBirthday(&file, contact, now);
         addEvents(&file, contact, now);
     }
+    const QHash<qint64, QString> names = contactNames(contacts);
     for (const LoanRecord& loan : loans) {
         addLoan(&file, loan, names.value(loan.clientId), uids, now);
     }

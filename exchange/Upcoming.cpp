@@ -29,10 +29,6 @@ QString kindName(Kind kind) {
     return {};
 }
 
-QString nameOrNone(const QString& name) {
-    return name.isEmpty() ? QStringLiteral("(no name)") : name;
-}
-
 void addBirthday(const ContactRecord& contact, const QDate& today, const QDate& end,
                  QList<UpcomingItem>* items) {
     const QDate birth = store::datetime::calendarDate(contact.rd);
@@ -95,12 +91,11 @@ QList<UpcomingItem> upcomingItems(const QList<ContactRecord>& contacts,
                                   const QList<LoanRecord>& loans, const QDate& today, int days) {
     const QDate end = today.addDays(days);
     QList<UpcomingItem> items;
-    QHash<qint64, QString> names;
     for (const ContactRecord& contact : contacts) {
-        names.insert(contact.id, contact.displayName());
         addBirthday(contact, today, end, &items);
         addEvents(contact, today, end, &items);
     }
+    const QHash<qint64, QString> names = contactNames(contacts);
     for (const LoanRecord& loan : loans) {
         const QDate due = store::datetime::calendarDate(loan.dueBack);
         if (loan.dueBack == 0 || !due.isValid() || due >= end) {
