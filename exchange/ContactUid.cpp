@@ -1,13 +1,11 @@
 #include "ContactUid.h"
 
-#include <QFile>
 #include <QUuid>
 
 namespace exchange {
 
 namespace {
 
-constexpr qsizetype kSaltSize = 16;
 const QLatin1String kUidLabel("UID: ");
 // The namespace of our name-based UUIDs.
 const QUuid kNamespace(QStringLiteral("{6f1d3c52-8a41-4e0b-b7a2-4d9c1e2f7a35}"));
@@ -18,11 +16,8 @@ qsizetype lastLineStart(const QString& other) {
 
 } // namespace
 
-ContactUids::ContactUids(const QString& databaseFile) {
-    QFile file(databaseFile);
-    if (file.open(QIODevice::ReadOnly)) {
-        m_salt = file.read(kSaltSize).toHex();
-    }
+ContactUids::ContactUids(const QByteArray& fileSalt)
+    : m_salt(fileSalt.toHex()) {
 }
 
 QString ContactUids::named(const QByteArray& name) const {

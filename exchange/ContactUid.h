@@ -14,8 +14,8 @@ namespace exchange {
 // keeps that UID as the last line of `other` ("UID: ..."), so that it exports back unchanged.
 class ContactUids {
 public:
-    // The salt is read from databaseFile; a file too short for one gives an empty salt.
-    explicit ContactUids(const QString& databaseFile);
+    // The file's salt, as Connection::fileSalt reads it.
+    explicit ContactUids(const QByteArray& fileSalt);
 
     QString derived(qint64 id) const;
     // The same for a loan, whose to-do a calendar program keeps by it.

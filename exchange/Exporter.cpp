@@ -51,7 +51,7 @@ void prepareForExport(ContactRecord* contact, const ContactUids& uids) {
 } // namespace
 
 QList<ContactRecord> contactsForExport(store::Connection& connection) {
-    const ContactUids uids(connection.fileName());
+    const ContactUids uids(connection.fileSalt());
     QList<ContactRecord> contacts = readContacts(connection);
     for (ContactRecord& contact : contacts) {
         prepareForExport(&contact, uids);
@@ -62,7 +62,7 @@ QList<ContactRecord> contactsForExport(store::Connection& connection) {
 std::optional<ContactRecord> contactForExport(store::Connection& connection, qint64 id) {
     std::optional<ContactRecord> contact = readContact(connection, id);
     if (contact) {
-        prepareForExport(&*contact, ContactUids(connection.fileName()));
+        prepareForExport(&*contact, ContactUids(connection.fileSalt()));
     }
     return contact;
 }

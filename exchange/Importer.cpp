@@ -84,7 +84,7 @@ public:
     Import(store::Connection& connection, const ImportOptions& options)
         : m_connection(connection)
         , m_options(options)
-        , m_uids(connection.fileName()) {}
+        , m_uids(connection.fileSalt()) {}
 
     ImportReport run(const QList<ImportedContact>& contacts, const ImportProgress& progress);
 

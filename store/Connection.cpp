@@ -103,24 +103,34 @@ void Connection::openHandle(const QString& path, const QString& password, int fl
     recordJournalFiles();
 }
 
-// The engine derives the key from the password at its first read. Given the file's salt (its first
-// bytes), the key is derived here instead, faster (see FileKey). The salt is read through the
-// engine's own descriptor of the file: closing another one would drop the locks that this
-// process's other connections hold on it, and another program could then remove the log they
-// use. A file still too short to hold a salt (a new one) gets the password; the engine makes the
-// salt.
+// The engine derives the key from the password at its first read. Given the file's salt, the key
+// is derived here instead, faster (see FileKey). A file still too short to hold a salt (a new
+// one) gets the password; the engine makes the salt.
 QByteArray Connection::engineKey(const QString& password) const {
     QByteArray passwordBytes = password.toUtf8();
-    sqlite3_file* file = nullptr;
-    QByteArray salt(kFileSaltBytes, '\0');
-    if (passwordBytes.isEmpty() ||
-        sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
-        !file || !file->pMethods ||
-        file->pMethods->xRead(file, salt.data(), kFileSaltBytes, 0) != SQLITE_OK)
+    const QByteArray salt = passwordBytes.isEmpty() ? QByteArray() : readSalt();
+    if (salt.isEmpty())
         return passwordBytes;
     QByteArray key = rawFileKey(passwordBytes, salt);
     wipeKey(passwordBytes);
     return key;
+}
+
+QByteArray Connection::fileSalt() const {
+    handle();
+    return readSalt();
+}
+
+// Through the engine's own descriptor of the file: closing another one would drop the locks that
+// this process's connections hold on it, and another program could then remove the log they use.
+QByteArray Connection::readSalt() const {
+    sqlite3_file* file = nullptr;
+    QByteArray salt(kFileSaltBytes, '\0');
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+        !file || !file->pMethods ||
+        file->pMethods->xRead(file, salt.data(), kFileSaltBytes, 0) != SQLITE_OK)
+        return {};
+    return salt;
 }
 
 void Connection::failSchemaRead(int result) {

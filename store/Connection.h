@@ -40,6 +40,9 @@ public:
     bool readOnly() const { return m_readOnly; }
     QString readOnlyReason() const;
     QString fileName() const { return m_fileName; }
+    // The file's first 16 bytes, the random salt the engine wrote at its creation and never
+    // changes; empty while the file is too short to hold one.
+    QByteArray fileSalt() const;
 
     // Throws when not connected, and when the -wal or -shm file beside the database is no longer
     // the one the connection opened, or cannot be written.
@@ -70,6 +73,7 @@ private:
     qint64 pragmaValue(const QString& name) const;
     void openHandle(const QString& fileName, const QString& password, int flags);
     QByteArray engineKey(const QString& password) const;
+    QByteArray readSalt() const;
     QString openFailure(int result, int systemError) const;
     [[noreturn]] void failSchemaRead(int result);
     [[noreturn]] void failOpen(const QString& reason, Error::Reason kind = Error::Reason::Other);

@@ -202,7 +202,7 @@ void ContactTransfer::exportContacts(const QList<exchange::ContactRecord>& conta
     if (filter == kCsv) {
         data = exchange::contactsCsv(contacts);
     } else if (filter == kICalendar) {
-        const exchange::ContactUids uids(m_window->ADOConnection1->fileName());
+        const exchange::ContactUids uids(m_window->ADOConnection1->fileSalt());
         data = exchange::calendarFile(contacts, exchange::readLoans(*m_window->ADOConnection1),
                                       uids, QDateTime::currentDateTime());
     } else {

@@ -141,7 +141,7 @@ void tst_exchange_calendar::calendarBirthdaysRecurEveryYear_data() {
 void tst_exchange_calendar::calendarBirthdaysRecurEveryYear() {
     QFETCH(double, birth);
     QFETCH(QList<QDate>, dates);
-    const exchange::ContactUids uids(QStringLiteral("no such file"));
+    const exchange::ContactUids uids{QByteArray()};
     const QByteArray file =
         exchange::calendarFile({contact(1, "Ana", birth)}, {}, uids, QDateTime::currentDateTime());
     icalcomponent* calendar = icalparser_parse_string(file.constData());
@@ -157,7 +157,7 @@ void tst_exchange_calendar::calendarHasEventsAndLoansDue() {
     ContactRecord ana = contact(7, "Ana", 0);
     ana.timers[2] = day(2026, 12, 25) + 0.75;
     ana.texts[2] = QStringLiteral("Dentist");
-    const exchange::ContactUids uids(QStringLiteral("no such file"));
+    const exchange::ContactUids uids{QByteArray()};
     const QByteArray file = exchange::calendarFile(
         {ana},
         {{3, "Drill", day(2026, 12, 1), day(2027, 1, 5), 7}, {4, "Tent", day(2026, 12, 1), 0, 7}},

@@ -8,6 +8,7 @@
 #include "Exporter.h"
 #include "Importer.h"
 
+#include "Connection.h"
 #include "TestDatabase.h"
 
 #include <QTest>
@@ -95,7 +96,7 @@ void tst_exchange_table::importMatchesTheUidsOfContactsItFoundOnly() {
     TestDatabase db;
     const qint64 found = db.addContact({{"ime", "Ana"}});
     const qint64 added = found + 1;
-    const exchange::ContactUids uids(db.filePath());
+    const exchange::ContactUids uids(db.connection().fileSalt());
     const auto imported = [](const QString& name, const QString& uid, int number) {
         ContactRecord record;
         record.ime = name;

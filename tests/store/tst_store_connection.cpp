@@ -531,6 +531,18 @@ private slots:
         QCOMPARE(m_db->count("danni"), 3);
     }
 
+    // The salt read through the engine is the file's first 16 bytes; a file just made has one.
+    void fileSaltIsTheFilesFirstBytes() {
+        auto connection = openConnection();
+        const QByteArray salt = connection->fileSalt();
+        connection.reset();
+        m_db->closeConnection();
+        QFile file(m_db->filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(salt, file.read(16));
+        QVERIFY(salt != QByteArray(16, '\0'));
+    }
+
     // A caller tells refusals apart by the engine's code, not by its wording.
     void refusalCarriesTheEnginesCode_data() {
         QTest::addColumn<QString>("sql");

@@ -110,7 +110,7 @@ int exportCommand(const ExchangeOptions& options) {
         return kExitOk;
     }
     if (options.format == QLatin1String("ics")) {
-        const exchange::ContactUids uids(connection.fileName());
+        const exchange::ContactUids uids(connection.fileSalt());
         deliver(options.output,
                 exchange::calendarFile(contacts, exchange::readLoans(connection), uids,
                                        QDateTime::currentDateTime()),
