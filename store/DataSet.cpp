@@ -56,6 +56,20 @@ struct DataSet::Impl {
     int currentRowIndex() const { return visible[size_t(current)]; }
     PackedRow& currentRow() { return rows[size_t(currentRowIndex())]; }
     const QVariant& valueRef(int row, int field) const;
+
+    // Where a view finds a visible row's value: the pending values stand in for the current row
+    // while it is edited or new; rows outside the visible ones have none.
+    struct Cell {
+        const QVariant* pending = nullptr;
+        const PackedRow* saved = nullptr;
+    };
+    Cell cellAt(int visibleRow, int field, bool editing) const {
+        if (editing && visibleRow == current)
+            return {&buffer[size_t(field)], nullptr};
+        if (visibleRow < 0 || visibleRow >= int(visible.size()))
+            return {};
+        return {nullptr, &rows[size_t(visible[size_t(visibleRow)])]};
+    }
 };
 
 const QVariant& DataSet::Impl::valueRef(int row, int field) const {
@@ -270,7 +284,7 @@ void DataSet::save(RowCheck check) {
 }
 
 void DataSet::Cancel() {
-    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+    if (!hasPendingRow())
         return;
     if (m_state == DataSetState::Insert) {
         const int last = int(m_impl->visible.size()) - 1;
@@ -284,7 +298,7 @@ void DataSet::Cancel() {
 }
 
 void DataSet::settle() {
-    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+    if (!hasPendingRow())
         return;
     if (m_modified)
         Post();
@@ -440,12 +454,19 @@ bool DataSet::isPendingNewRow(int visibleRow) const {
 QVariant DataSet::valueAt(int visibleRow, int fieldIndex) const {
     if (!m_active || fieldIndex < 0 || fieldIndex >= m_fields.size())
         return {};
-    const bool pending = m_state == DataSetState::Insert || m_state == DataSetState::Edit;
-    if (pending && visibleRow == m_impl->current)
-        return m_impl->buffer[size_t(fieldIndex)];
-    if (visibleRow < 0 || visibleRow >= int(m_impl->visible.size()))
-        return {};
-    return m_impl->rows[size_t(m_impl->visible[size_t(visibleRow)])].value(fieldIndex);
+    const Impl::Cell cell = m_impl->cellAt(visibleRow, fieldIndex, hasPendingRow());
+    if (cell.pending)
+        return *cell.pending;
+    return cell.saved ? cell.saved->value(fieldIndex) : QVariant();
+}
+
+bool DataSet::isNullAt(int visibleRow, int fieldIndex) const {
+    if (!m_active || fieldIndex < 0 || fieldIndex >= m_fields.size())
+        return true;
+    const Impl::Cell cell = m_impl->cellAt(visibleRow, fieldIndex, hasPendingRow());
+    if (cell.pending)
+        return cell.pending->isNull();
+    return !cell.saved || cell.saved->isNull(fieldIndex);
 }
 
 QString DataSet::displayTextAt(int visibleRow, int fieldIndex) const {
@@ -457,7 +478,7 @@ QString DataSet::displayTextAt(int visibleRow, int fieldIndex) const {
 int DataSet::nonNullCount(int fieldIndex) const {
     int count = 0;
     for (int row = 0; row < visibleRowCount(); ++row) {
-        if (!valueAt(row, fieldIndex).isNull())
+        if (!isNullAt(row, fieldIndex))
             ++count;
     }
     return count;
@@ -482,7 +503,7 @@ const QVariant& DataSet::currentValueRef(int fieldIndex) const {
     if (m_impl->calculating)
         return (*m_impl->calculating)[size_t(fieldIndex)];
     requireActive();
-    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
+    if (hasPendingRow())
         return m_impl->buffer[size_t(fieldIndex)];
     if (!m_impl->hasCurrentRow())
         return null;

@@ -105,6 +105,8 @@ public:
     bool isPendingNewRow(int visibleRow) const;
     virtual QVariant valueAt(int visibleRow,
                              int fieldIndex) const; // the pending values for the current row
+    // Whether valueAt would give null, told without decoding the value.
+    virtual bool isNullAt(int visibleRow, int fieldIndex) const;
     QString displayTextAt(int visibleRow, int fieldIndex) const;
     virtual void moveTo(int visibleRow); // settles a pending row first, like every move
     // The visible rows whose field is not null (a grid footer's count).
@@ -145,6 +147,9 @@ private:
     void save(RowCheck check);
     void remove(RowCheck check);
     void setState(DataSetState state);
+    bool hasPendingRow() const {
+        return m_state == DataSetState::Edit || m_state == DataSetState::Insert;
+    }
     void applyFilter();
     void placeCursor(int visibleRow);
     void clearPending();

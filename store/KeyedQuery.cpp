@@ -152,6 +152,10 @@ QVariant KeyedQuery::valueAt(int visibleRow, int fieldIndex) const {
     }
 }
 
+bool KeyedQuery::isNullAt(int visibleRow, int fieldIndex) const {
+    return valueAt(visibleRow, fieldIndex).isNull();
+}
+
 void KeyedQuery::moveTo(int visibleRow) {
     requireActive();
     if (visibleRow == m_current || visibleRow < 0 || visibleRow >= int(m_keys.size()))

@@ -43,6 +43,7 @@ public:
     int visibleRowCount() const override;
     int currentVisibleRow() const override;
     QVariant valueAt(int visibleRow, int fieldIndex) const override;
+    bool isNullAt(int visibleRow, int fieldIndex) const override;
     void moveTo(int visibleRow) override;
     int nonNullCount(int fieldIndex) const override;
 

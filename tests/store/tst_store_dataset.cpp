@@ -589,6 +589,46 @@ private slots:
                                               DataSetState::Inactive, DataSetState::Browse}));
     }
 
+    // A grid footer's count of the phones: the pending row's values count as the view shows them.
+    void nonNullCountSeesThePendingRow_data() {
+        QTest::addColumn<Operation>("operation");
+        QTest::addColumn<int>("count");
+        auto tel = [](DataSet& d) {
+            return d.FieldByName(QStringLiteral("tel"));
+        };
+        QTest::newRow("saved rows") << Operation([](DataSet&) {}) << 2;
+        QTest::newRow("cleared in the edited row")
+            << Operation([=](DataSet& d) { tel(d)->Clear(); }) << 1;
+        QTest::newRow("typed into the edited row") << Operation([=](DataSet& d) {
+            d.Next();
+            tel(d)->setAsString(QStringLiteral("222"));
+        }) << 3;
+        QTest::newRow("a new row without one") << Operation([](DataSet& d) { d.Append(); }) << 2;
+        QTest::newRow("a new row with one") << Operation([=](DataSet& d) {
+            d.Append();
+            tel(d)->setAsString(QStringLiteral("444"));
+        }) << 3;
+        QTest::newRow("filtered") << Operation([](DataSet& d) {
+            d.setFilter(QStringLiteral("id=2"));
+            d.setFiltered(true);
+        }) << 0;
+    }
+    void nonNullCountSeesThePendingRow() {
+        QFETCH(Operation, operation);
+        QFETCH(int, count);
+        m_db->addContact({{"ime", "Ana"}, {"tel", "111"}});
+        m_db->addContact({{"ime", "Boris"}});
+        m_db->addContact({{"ime", "Vera"}, {"tel", "333"}});
+        Table& table = openContacts();
+        operation(table);
+        const int field = table.FieldByName(QStringLiteral("tel"))->index();
+        QCOMPARE(table.nonNullCount(field), count);
+        int shown = 0;
+        for (int row = 0; row < table.visibleRowCount(); ++row)
+            shown += table.valueAt(row, field).isNull() ? 0 : 1;
+        QCOMPARE(shown, count);
+    }
+
     void lookup() {
         addThree();
         Table& table = openContacts();
