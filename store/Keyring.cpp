@@ -92,10 +92,15 @@ bool serviceReachable() {
     if (!bus.isConnected())
         return false;
     QDBusConnectionInterface* names = bus.interface();
-    const QDBusReply<QStringList> activatable = names->activatableServiceNames();
+    // A keyring that runs is the common case and a short question per name; the bus's list of
+    // every name it can start is asked for only when none does.
     for (const char* service : kKeyringServices) {
-        const QString name = QLatin1String(service);
-        if (names->isServiceRegistered(name) || activatable.value().contains(name))
+        if (names->isServiceRegistered(QLatin1String(service)))
+            return true;
+    }
+    const QStringList activatable = names->activatableServiceNames().value();
+    for (const char* service : kKeyringServices) {
+        if (activatable.contains(QLatin1String(service)))
             return true;
     }
     return false;
