@@ -33,7 +33,7 @@ QDate dateOf(const QRegularExpressionMatch& match) {
 } // namespace
 
 bool isYearless(double days) {
-    return days != 0 && store::datetime::calendarDate(days).year() == kYearlessYear;
+    return store::datetime::dateIfSet(days).year() == kYearlessYear;
 }
 
 std::optional<double> parseDate(const QString& text) {
