@@ -117,7 +117,7 @@ QByteArray Connection::engineKey(const QString& password) const {
 }
 
 QByteArray Connection::fileSalt() const {
-    handle();
+    handle(); // refuses a closed connection, as every other use of the file does
     return readSalt();
 }
 

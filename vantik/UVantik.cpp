@@ -39,8 +39,8 @@ TForm1::TForm1(const store::Clock& clock, QWidget* parent)
                                        store::schema::vantikContactFields(), this))
     , DataSource1(new store::DataSource(QStringLiteral("DataSource1"), this))
     , Timer1(new QTimer(this)) {
-    // The key derivation takes longer than building the window: the two run side by side, and
-    // the window is finished only once the file is open.
+    // Opening the file (the engine's start, the key, the schema) takes about as long as building
+    // the window: the two run side by side, and the window is finished only once the file is open.
     const QString fileName = QString::fromLatin1(store::schema::kDatabaseFileName);
     const store::DatabasePassword password = store::PasswordSetting::lookUp(fileName);
     std::future<void> opening = std::async(std::launch::async, [&] {
