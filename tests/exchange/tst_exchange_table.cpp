@@ -11,6 +11,7 @@
 #include "Connection.h"
 #include "TestDatabase.h"
 
+#include <QProcess>
 #include <QTest>
 
 using exchange::ContactRecord;
@@ -53,6 +54,7 @@ private slots:
     void readRecordTakesEachColumnOfItsName();
     void oneContactForExportIsAsTheWholeExportHasIt();
     void importMatchesTheUidsOfContactsItFoundOnly();
+    void exportKeepsTheConnectionsLocks();
 };
 
 void tst_exchange_table::writtenRecordFillsEachColumnOfItsName() {
@@ -115,6 +117,25 @@ void tst_exchange_table::importMatchesTheUidsOfContactsItFoundOnly() {
     QCOMPARE(db.value("danni", "ime", found), "Anna");
     QCOMPARE(db.value("danni", "ime", added), "New");
     QCOMPARE(db.value("danni", "other", added + 1), "UID: " + uids.derived(added));
+}
+
+// The UIDs' salt comes through the open connection. A descriptor of the file opened and closed
+// beside it would drop the connection's locks, and another program ending its read could then
+// remove the log the connection writes to.
+void tst_exchange_table::exportKeepsTheConnectionsLocks() {
+    TestDatabase db;
+    db.addContact({{"ime", "Ana"}});
+    store::Connection& connection = db.connection();
+    connection.execute(QStringLiteral("INSERT INTO danni (ime) VALUES ('Boris')"));
+    QCOMPARE(exchange::contactsForExport(connection).size(), 2);
+    QProcess shell;
+    shell.start(QStringLiteral("sqlcipher"),
+                {db.filePath(), QStringLiteral("PRAGMA key='%1'; SELECT count(*) FROM danni;")
+                                    .arg(QLatin1String(TestDatabase::kPassword))});
+    QVERIFY(shell.waitForFinished(10000));
+    QCOMPARE(shell.readAllStandardOutput().trimmed(), QByteArray("2"));
+    connection.execute(QStringLiteral("INSERT INTO danni (ime) VALUES ('Vera')"));
+    QCOMPARE(db.count(QStringLiteral("danni")), 3);
 }
 
 QTEST_GUILESS_MAIN(tst_exchange_table)
