@@ -33,7 +33,7 @@ void Connection::open(const QString& fileName, const QString& password) {
     const QString path = QFileInfo(fileName).absoluteFilePath();
     if (!QFileInfo::exists(path))
         fail(QStringLiteral("Cannot open '%1': the file does not exist").arg(path));
-    openHandle(path, password, SQLITE_OPEN_READWRITE);
+    openHandle(path, password, {});
 }
 
 void Connection::create(const QString& fileName, const QString& password) {
@@ -43,7 +43,7 @@ void Connection::create(const QString& fileName, const QString& password) {
         fail(QStringLiteral("Cannot create '%1': the password is empty").arg(path));
     makePrivateFile(path);
     try {
-        openHandle(path, password, SQLITE_OPEN_READWRITE);
+        openHandle(path, password, newFileSalt());
     } catch (const Error&) {
         QFile::remove(path);
         throw;
@@ -62,31 +62,23 @@ void Connection::makePrivateFile(const QString& path) {
     fail(QStringLiteral("Cannot create '%1': %2").arg(path, file.errorString()));
 }
 
-void Connection::openHandle(const QString& path, const QString& password, int flags) {
+void Connection::openHandle(const QString& path, const QString& password,
+                            const QByteArray& newSalt) {
     m_fileName = path;
     // A connection is used by one thread only, so the engine's per-call locking is not needed.
-    const int rc =
-        sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK)
         failOpen(m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
                       : QString::fromUtf8(sqlite3_errstr(rc)));
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
-
-    QByteArray key = engineKey(password);
-    // An empty key means an unencrypted file to the engine; it cannot open an encrypted one.
-    const bool keyRefused =
-        !key.isEmpty() && sqlite3_key(m_db, key.constData(), int(key.size())) != SQLITE_OK;
-    wipeKey(key);
-    if (keyRefused)
-        failOpen(QString::fromUtf8(sqlite3_errmsg(m_db)));
-    try {
-        Statement version(m_db, QStringLiteral("PRAGMA cipher_version"), objectName());
-        if (!version.step())
-            failOpen(QStringLiteral("this build is not linked with SQLCipher"));
-    } catch (const Error&) {
-        failOpen(QStringLiteral("this build is not linked with SQLCipher"));
-    }
+    // SQLCipher 4 writes its own lines to standard error on every refused key; the open's own
+    // message says what happened. Only a file silences it.
+    sqlite3_exec(m_db, "PRAGMA cipher_log = '/dev/null'", nullptr, nullptr, nullptr);
+    applyKey(password, newSalt);
+    requireCipherVersion();
+    requireFileFormat();
     try {
         // Reading the schema checks the key at once instead of at the first table.
         Statement check(m_db, QStringLiteral("SELECT count(*) FROM sqlite_master"), objectName());
@@ -94,6 +86,8 @@ void Connection::openHandle(const QString& path, const QString& password, int fl
     } catch (const Error& error) {
         failSchemaRead(error.resultCode());
     }
+    if (const QString journal = unwritableJournal(); !journal.isEmpty())
+        failOpen(journal);
     m_readOnly = sqlite3_db_readonly(m_db, "main") == 1;
     // Room for both tables' pages once decrypted, so that a query over a table just read (the
     // Filters window's search) does not decrypt the file again.
@@ -103,17 +97,73 @@ void Connection::openHandle(const QString& path, const QString& password, int fl
     recordJournalFiles();
 }
 
-// The engine derives the key from the password at its first read. Given the file's salt, the key
-// is derived here instead, faster (see FileKey). A file still too short to hold a salt (a new
-// one) gets the password; the engine makes the salt.
-QByteArray Connection::engineKey(const QString& password) const {
+// An empty password gives no key: the engine then reads only an unencrypted file.
+void Connection::applyKey(const QString& password, const QByteArray& newSalt) {
+    if (password.isEmpty())
+        return;
+    QByteArray key;
+    try {
+        key = engineKey(password, newSalt.isEmpty() ? readSalt() : newSalt);
+    } catch (const Error& error) {
+        failOpen(error.message());
+    }
+    const bool keyRefused = sqlite3_key(m_db, key.constData(), int(key.size())) != SQLITE_OK;
+    wipeKey(key);
+    if (keyRefused)
+        failOpen(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    // SQLCipher 4 would read the file with its own, stronger defaults; 3.4 has no such setting
+    // and reads the file's format by default.
+    sqlite3_exec(m_db, "PRAGMA cipher_compatibility = 3", nullptr, nullptr, nullptr);
+}
+
+// The key is always derived here, so that a password means the same to an open, a create and a
+// re-key. A file too short to hold a salt (empty) gets a new one, as a new file does.
+QByteArray Connection::engineKey(const QString& password, const QByteArray& salt) const {
     QByteArray passwordBytes = password.toUtf8();
-    const QByteArray salt = passwordBytes.isEmpty() ? QByteArray() : readSalt();
-    if (salt.isEmpty())
-        return passwordBytes;
-    QByteArray key = rawFileKey(passwordBytes, salt);
+    QByteArray key = rawFileKey(passwordBytes, salt.isEmpty() ? newFileSalt() : salt);
     wipeKey(passwordBytes);
     return key;
+}
+
+void Connection::requireCipherVersion() {
+    try {
+        Statement version(m_db, QStringLiteral("PRAGMA cipher_version"), objectName());
+        if (version.step()) {
+            m_cipherVersion = version.column(0).toString();
+            return;
+        }
+    } catch (const Error&) {
+    }
+    failOpen(QStringLiteral("this build is not linked with SQLCipher"));
+}
+
+// The file format's cipher settings, as the engine will use them. Checked before the first read,
+// so that an engine that cannot read the format says so instead of "wrong password".
+void Connection::requireFileFormat() {
+    struct Setting {
+        const char* pragma;
+        const char* expected;
+        const char* meaning;
+    };
+    static constexpr Setting kSettings[] = {
+        {"cipher_page_size", "1024", "page size"},
+        {"kdf_iter", "64000", "key derivation rounds"},
+        {"cipher_kdf_algorithm", "PBKDF2_HMAC_SHA1", "key derivation"},
+        {"cipher_hmac_algorithm", "HMAC_SHA1", "page authentication"},
+    };
+    for (const Setting& setting : kSettings) {
+        Statement pragma(m_db, QStringLiteral("PRAGMA ") + QLatin1String(setting.pragma),
+                         objectName());
+        // SQLCipher 3.4 knows only SHA-1 and does not report the algorithms.
+        if (!pragma.step())
+            continue;
+        const QString value = pragma.column(0).toString();
+        if (value != QLatin1String(setting.expected))
+            failOpen(QStringLiteral("the database engine, SQLCipher %1, would use %2 %3 where the "
+                                    "file format has %4; this build cannot read or write the file")
+                         .arg(m_cipherVersion, QLatin1String(setting.meaning), value,
+                              QLatin1String(setting.expected)));
+    }
 }
 
 QByteArray Connection::fileSalt() const {
@@ -165,16 +215,22 @@ QString Connection::openFailure(int result, int systemError) const {
         return QStringLiteral("the folder %1 cannot be written: %2 needs its -wal and -shm files "
                               "beside it")
             .arg(file.absolutePath(), file.fileName());
-    // The engine gives these files the database file's mode: a program that opened a
-    // write-protected 4rd.mdb leaves them write-protected too.
+    const QString journal = unwritableJournal();
+    return journal.isEmpty() ? QString::fromUtf8(sqlite3_errmsg(m_db)) : journal;
+}
+
+// The engine gives these files the database file's mode: a program that opened a
+// write-protected 4rd.mdb leaves them write-protected too. SQLite 3.15 refuses to open the file
+// then; later versions open it and fail at the first write.
+QString Connection::unwritableJournal() const {
     for (const char* suffix : kJournalSuffixes) {
         const QFileInfo journal(m_fileName + QLatin1String(suffix));
         if (journal.exists() && !journal.isWritable())
             return QStringLiteral("'%1' cannot be written: make it writable, or delete it while "
                                   "no program has %2 open")
-                .arg(journal.absoluteFilePath(), file.fileName());
+                .arg(journal.absoluteFilePath(), QFileInfo(m_fileName).fileName());
     }
-    return QString::fromUtf8(sqlite3_errmsg(m_db));
+    return {};
 }
 
 QString Connection::readOnlyReason() const {
@@ -262,17 +318,26 @@ qint64 Connection::lastInsertRowId() const {
 // read-only file or a full disk would leave the file as it was behind a success. So the write
 // lock and the room for the rewritten pages are tried first, where a failure has its message.
 void Connection::rekey(const QString& newPassword) {
+    if (newPassword.isEmpty())
+        fail(QStringLiteral("Cannot change the password of '%1': the new password is empty: "
+                            "nothing was changed")
+                 .arg(m_fileName));
     const QString obstacle = rewriteObstacle();
     if (!obstacle.isEmpty())
         fail(QStringLiteral("Cannot change the password of '%1': %2: nothing was changed")
                  .arg(m_fileName, obstacle));
-    const QByteArray key = newPassword.toUtf8();
-    if (sqlite3_rekey(handle(), key.constData(), int(key.size())) != SQLITE_OK)
+    QByteArray key = engineKey(newPassword, readSalt());
+    const int result = sqlite3_rekey(handle(), key.constData(), int(key.size()));
+    wipeKey(key);
+    if (result != SQLITE_OK)
         fail(QStringLiteral("Cannot change the password of '%1': %2")
                  .arg(m_fileName, QString::fromUtf8(sqlite3_errmsg(m_db))));
 }
 
 QString Connection::rewriteObstacle() {
+    // SQLite 3.46 begins a write transaction on a file it opened for reading only.
+    if (m_readOnly)
+        return QStringLiteral("the file is write-protected");
     if (sqlite3_exec(handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
         return QString::fromUtf8(sqlite3_errmsg(m_db));
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);

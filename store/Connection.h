@@ -71,10 +71,14 @@ private:
     QString rewriteObstacle();
     bool reserveRewriteRoom();
     qint64 pragmaValue(const QString& name) const;
-    void openHandle(const QString& fileName, const QString& password, int flags);
-    QByteArray engineKey(const QString& password) const;
+    void openHandle(const QString& fileName, const QString& password, const QByteArray& newSalt);
+    void applyKey(const QString& password, const QByteArray& newSalt);
+    QByteArray engineKey(const QString& password, const QByteArray& salt) const;
+    void requireCipherVersion();
+    void requireFileFormat();
     QByteArray readSalt() const;
     QString openFailure(int result, int systemError) const;
+    QString unwritableJournal() const;
     [[noreturn]] void failSchemaRead(int result);
     [[noreturn]] void failOpen(const QString& reason, Error::Reason kind = Error::Reason::Other);
     [[noreturn]] void fail(const QString& message, Error::Reason kind = Error::Reason::Other) const;
@@ -92,6 +96,7 @@ private:
     bool m_readOnly = false;
     std::array<FileIdentity, 2> m_journalFiles; // -wal, -shm as opened; inode 0: none
     QString m_fileName;
+    QString m_cipherVersion;
     int m_busyTimeoutMs = kBusyTimeoutMs;
 };
 

@@ -3,11 +3,15 @@
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include "FileKey.h"
 
+#include "Error.h"
+
 #include <openssl/crypto.h>
+#include <openssl/rand.h>
 #include <openssl/sha.h>
 
 #include <array>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 namespace store {
@@ -83,12 +87,16 @@ public:
         block[kBlockBytes - 1] = static_cast<unsigned char>(bits);
         SHA_CTX inner = m_inner;
         SHA1_Transform(&inner, block);
-        const Digest innerDigest = digestOf(inner);
+        Digest innerDigest = digestOf(inner);
         std::memcpy(block, innerDigest.data(), innerDigest.size());
         SHA_CTX outer = m_outer;
         SHA1_Transform(&outer, block);
+        const Digest result = digestOf(outer);
         OPENSSL_cleanse(block, sizeof block);
-        return digestOf(outer);
+        OPENSSL_cleanse(&inner, sizeof inner);
+        OPENSSL_cleanse(&outer, sizeof outer);
+        OPENSSL_cleanse(innerDigest.data(), innerDigest.size());
+        return result;
     }
 
 private:
@@ -124,28 +132,52 @@ Digest keyBlock(const Hmac& hmac, const QByteArray& salt, quint32 index) {
     return block;
 }
 
+// Written straight into a buffer of its final size: a buffer that grows leaves copies of what it
+// held in freed memory.
+QByteArray rawKeyText(const Digest& first, const Digest& second, const QByteArray& salt) {
+    static constexpr char kHexDigits[] = "0123456789abcdef";
+    QByteArray raw(3 + 2 * (kKeyBytes + kFileSaltBytes), '\0');
+    char* out = raw.data();
+    *out++ = 'x';
+    *out++ = '\'';
+    const auto putHex = [&out](unsigned char byte) {
+        *out++ = kHexDigits[byte >> 4];
+        *out++ = kHexDigits[byte & 0xf];
+    };
+    for (int i = 0; i < kKeyBytes; ++i)
+        putHex(i < kDigestBytes ? first[size_t(i)] : second[size_t(i - kDigestBytes)]);
+    for (const char byte : salt)
+        putHex(static_cast<unsigned char>(byte));
+    *out = '\'';
+    return raw;
+}
+
 } // namespace
 
 QByteArray rawFileKey(const QByteArray& password, const QByteArray& salt) {
     const Hmac hmac(password);
+    Digest first;
     Digest second;
-    std::thread secondBlock([&] { second = keyBlock(hmac, salt, 2); });
-    Digest first = keyBlock(hmac, salt, 1);
-    secondBlock.join();
-    QByteArray key(reinterpret_cast<const char*>(first.data()), kDigestBytes);
-    key.append(reinterpret_cast<const char*>(second.data()), kKeyBytes - kDigestBytes);
+    try {
+        std::thread secondBlock([&] { second = keyBlock(hmac, salt, 2); });
+        first = keyBlock(hmac, salt, 1);
+        secondBlock.join();
+    } catch (const std::system_error& error) {
+        throw Error(QStringLiteral("Cannot derive the file's key: %1")
+                        .arg(QString::fromLocal8Bit(error.what())));
+    }
+    QByteArray raw = rawKeyText(first, second, salt);
     OPENSSL_cleanse(first.data(), first.size());
     OPENSSL_cleanse(second.data(), second.size());
-    static constexpr char kHexDigits[] = "0123456789abcdef";
-    QByteArray raw("x'");
-    raw.reserve(3 + 2 * kKeyBytes);
-    for (const char byte : key) {
-        raw.append(kHexDigits[(static_cast<unsigned char>(byte) >> 4) & 0xf]);
-        raw.append(kHexDigits[static_cast<unsigned char>(byte) & 0xf]);
-    }
-    raw.append('\'');
-    wipeKey(key);
     return raw;
+}
+
+QByteArray newFileSalt() {
+    QByteArray salt(kFileSaltBytes, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), kFileSaltBytes) != 1)
+        throw Error(
+            QStringLiteral("Cannot make a new file: the system's random source gave no salt"));
+    return salt;
 }
 
 void wipeKey(QByteArray& key) {

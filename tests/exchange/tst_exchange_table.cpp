@@ -9,6 +9,7 @@
 #include "Importer.h"
 
 #include "Connection.h"
+#include "SqlcipherShell.h"
 #include "TestDatabase.h"
 
 #include <QProcess>
@@ -128,12 +129,9 @@ void tst_exchange_table::exportKeepsTheConnectionsLocks() {
     store::Connection& connection = db.connection();
     connection.execute(QStringLiteral("INSERT INTO danni (ime) VALUES ('Boris')"));
     QCOMPARE(exchange::contactsForExport(connection).size(), 2);
-    QProcess shell;
-    shell.start(QStringLiteral("sqlcipher"),
-                {db.filePath(), QStringLiteral("PRAGMA key='%1'; SELECT count(*) FROM danni;")
-                                    .arg(QLatin1String(TestDatabase::kPassword))});
-    QVERIFY(shell.waitForFinished(10000));
-    QCOMPARE(shell.readAllStandardOutput().trimmed(), QByteArray("2"));
+    const ShellRun shell =
+        runSqlcipherShell(db.filePath(), TestDatabase::kPassword, "SELECT count(*) FROM danni;\n");
+    QCOMPARE(shell.out.trimmed(), QStringLiteral("2"));
     connection.execute(QStringLiteral("INSERT INTO danni (ime) VALUES ('Vera')"));
     QCOMPARE(db.count(QStringLiteral("danni")), 3);
 }

@@ -9,6 +9,7 @@
 #include "Statement.h"
 #include "Table.h"
 #include "SmallDisk.h"
+#include "SqlcipherShell.h"
 #include "StoreTestHelpers.h"
 #include "TestDatabase.h"
 
@@ -49,6 +50,43 @@ void makePlainSqliteFile(const QString& path) {
              SQLITE_OK);
     QCOMPARE(sqlite3_exec(db, "CREATE TABLE danni (id INTEGER PRIMARY KEY, ime TEXT)", nullptr,
                           nullptr, nullptr),
+             SQLITE_OK);
+    sqlite3_close(db);
+}
+
+// The engine's own way with a password (PRAGMA key and the format's settings), as the sqlcipher
+// shell and every other SQLCipher program open the file.
+sqlite3* openWithEnginePassword(const QString& path, const QString& password, int flags) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr) != SQLITE_OK)
+        return db;
+    const QByteArray key = password.toUtf8();
+    sqlite3_key(db, key.constData(), int(key.size()));
+    sqlite3_exec(db, "PRAGMA cipher_log = '/dev/null'", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA cipher_compatibility = 3", nullptr, nullptr, nullptr);
+    return db;
+}
+
+int countWithEnginePassword(const QString& path, const QString& password) {
+    sqlite3* db = openWithEnginePassword(path, password, SQLITE_OPEN_READWRITE);
+    sqlite3_stmt* statement = nullptr;
+    int count = -1;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM danni", -1, &statement, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        count = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return count;
+}
+
+void makeFileWithEnginePassword(const QString& path, const QString& password) {
+    sqlite3* db =
+        openWithEnginePassword(path, password, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    QCOMPARE(sqlite3_exec(db,
+                          "CREATE TABLE danni (id INTEGER PRIMARY KEY, ime TEXT);"
+                          "INSERT INTO danni (ime) VALUES ('Ana')",
+                          nullptr, nullptr, nullptr),
              SQLITE_OK);
     sqlite3_close(db);
 }
@@ -225,7 +263,66 @@ private slots:
                                        reinterpret_cast<const unsigned char*>(salt.constData()),
                                        int(salt.size()), 64000, int(expected.size()),
                                        reinterpret_cast<unsigned char*>(expected.data())));
-        QCOMPARE(rawFileKey(password, salt), "x'" + expected.toHex() + "'");
+        QCOMPARE(rawFileKey(password, salt), "x'" + expected.toHex() + salt.toHex() + "'");
+    }
+
+    // The key derived here is the one the engine derives from the same password with the file
+    // format's settings, as the sqlcipher shell does after PRAGMA key: each reads what the other
+    // wrote.
+    void engineReadsTheSamePassword_data() {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("the tests' password") << QString::fromLatin1(TestDatabase::kPassword);
+        QTest::newRow("beyond ASCII") << QStringLiteral("пароль-Ключ");
+        QTest::newRow("longer than a hash block") << QString(70, QLatin1Char('k'));
+    }
+    void engineReadsTheSamePassword() {
+        QFETCH(QString, password);
+        const QString ours = QStringLiteral("ours.mdb");
+        schema::createDatabase(ours, password);
+        {
+            Connection connection(QStringLiteral("ADOConnection1"));
+            connection.open(ours, password);
+            connection.execute(QStringLiteral("INSERT INTO danni (ime) VALUES ('Ana')"));
+        }
+        QCOMPARE(countWithEnginePassword(ours, password), 1);
+
+        const QString engines = QStringLiteral("engines.mdb");
+        makeFileWithEnginePassword(engines, password);
+        Connection connection(QStringLiteral("ADOConnection1"));
+        connection.open(engines, password);
+        Statement names(connection, QStringLiteral("SELECT ime FROM danni"), "test");
+        QVERIFY(names.step());
+        QCOMPARE(names.column(0).toString(), QStringLiteral("Ana"));
+    }
+
+    // A password that looks like the engine's raw-key syntax is an ordinary password for making,
+    // opening and re-keying a file; the engine would otherwise take it as a finished key.
+    void passwordInRawKeyFormIsOrdinary_data() {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        const QString key = QStringLiteral("x'%1'").arg(QString(64, QLatin1Char('a')));
+        const QString keyAndSalt = QStringLiteral("x'%1'").arg(QString(96, QLatin1Char('b')));
+        QTest::newRow("key, then key and salt") << key << keyAndSalt;
+        QTest::newRow("key and salt, then key") << keyAndSalt << key;
+    }
+    void passwordInRawKeyFormIsOrdinary() {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        const QString path = QStringLiteral("raw.mdb");
+        schema::createDatabase(path, first);
+        {
+            Connection connection(QStringLiteral("ADOConnection1"));
+            connection.open(path, first);
+            connection.execute(QStringLiteral("INSERT INTO danni (ime) VALUES ('Ana')"));
+            connection.rekey(second);
+        }
+        Connection old(QStringLiteral("ADOConnection1"));
+        QVERIFY(errorOf([&] {
+                    old.open(path, first);
+                }).endsWith(QLatin1String("wrong password, or not a database file")));
+        Connection renewed(QStringLiteral("ADOConnection1"));
+        renewed.open(path, second);
+        QCOMPARE(contactsOf(&renewed)->RecordCount(), 1);
     }
 
     // A file made with a password opens with it, whatever its length, and refuses one that
@@ -520,13 +617,9 @@ private slots:
         auto first = openConnection();
         first->execute(QStringLiteral("INSERT INTO danni (ime) VALUES ('Boris')"));
         openConnection().reset();
-        QProcess shell;
-        shell.start(
-            QStringLiteral("sqlcipher"),
-            {m_db->filePath(), QStringLiteral("PRAGMA key='%1'; SELECT count(*) FROM danni;")
-                                   .arg(QLatin1String(TestDatabase::kPassword))});
-        QVERIFY(shell.waitForFinished(10000));
-        QCOMPARE(shell.readAllStandardOutput().trimmed(), QByteArray("2"));
+        const ShellRun shell = runSqlcipherShell(m_db->filePath(), TestDatabase::kPassword,
+                                                 "SELECT count(*) FROM danni;\n");
+        QCOMPARE(shell.out.trimmed(), QStringLiteral("2"));
         first->execute(QStringLiteral("INSERT INTO danni (ime) VALUES ('Vera')"));
         QCOMPARE(m_db->count("danni"), 3);
     }
