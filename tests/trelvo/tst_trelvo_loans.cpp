@@ -256,8 +256,10 @@ void TestLoans::activationRunsOncePerShowing() {
     QVERIFY(openWindow());
     QWidget other;
     other.show();
-    QApplication::setActiveWindow(&other);
-    QApplication::setActiveWindow(m_window.get());
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     m_boxes->confirmAnswer = false;
     click("cxButton3");
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Loans - Ana Maria Petrova"));

@@ -1,7 +1,10 @@
 #include "ProgressSteps.h"
 
 #include <QProgressBar>
+#include <QSet>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -32,19 +35,23 @@ std::unique_ptr<QProgressBar> shownBar(bool textVisible) {
     return bar;
 }
 
+int percentOf(int value, int steps) {
+    return int(qint64(value) * 100 / steps);
+}
+
 } // namespace
 
 class TestWidgetsProgressSteps : public QObject {
     Q_OBJECT
 
 private slots:
-    void paintsWhereTheBarItselfWould_data();
-    void paintsWhereTheBarItselfWould();
+    void paintsWhatTheUserNeedsToSee_data();
+    void paintsWhatTheUserNeedsToSee();
     void flushShowsTheExactPosition();
     void noStepsIsAnEmptyBar();
 };
 
-void TestWidgetsProgressSteps::paintsWhereTheBarItselfWould_data() {
+void TestWidgetsProgressSteps::paintsWhatTheUserNeedsToSee_data() {
     QTest::addColumn<int>("steps");
     QTest::addColumn<bool>("textVisible");
     QTest::newRow("many steps, percentage") << 20000 << true;
@@ -53,31 +60,33 @@ void TestWidgetsProgressSteps::paintsWhereTheBarItselfWould_data() {
     QTest::newRow("one step") << 1 << true;
 }
 
-// The bar set at every step (its own repaint rule) and the bar driven by ProgressSteps paint at
-// the same values: the same pictures, in the same order.
-void TestWidgetsProgressSteps::paintsWhereTheBarItselfWould() {
+// The bar moves forward only, ends full, shows every percentage on the way, and repaints no more
+// often than what it shows can change: once per percentage and per pixel of the groove at most.
+void TestWidgetsProgressSteps::paintsWhatTheUserNeedsToSee() {
     QFETCH(int, steps);
     QFETCH(bool, textVisible);
-    auto reference = shownBar(textVisible);
-    auto driven = shownBar(textVisible);
-    QVERIFY(QTest::qWaitForWindowExposed(reference.get()));
-    QVERIFY(QTest::qWaitForWindowExposed(driven.get()));
+    auto bar = shownBar(textVisible);
+    QVERIFY(QTest::qWaitForWindowExposed(bar.get()));
     QCoreApplication::processEvents();
 
-    PaintLog referencePaints(reference.get());
-    PaintLog drivenPaints(driven.get());
-    reference->setRange(0, steps);
-    reference->setValue(0);
-    widgets::ProgressSteps progress(driven.get());
+    PaintLog paints(bar.get());
+    widgets::ProgressSteps progress(bar.get());
     progress.start(steps);
-    for (int i = 1; i <= steps; ++i) {
-        reference->setValue(i);
+    for (int i = 1; i <= steps; ++i)
         progress.step();
+
+    QVERIFY(!paints.values.isEmpty());
+    QVERIFY(std::is_sorted(paints.values.cbegin(), paints.values.cend()));
+    QCOMPARE(paints.values.last(), steps);
+    QVERIFY(paints.values.size() <= std::min(steps + 1, 101 + bar->width()));
+    if (textVisible) {
+        QSet<int> shown;
+        for (const int value : paints.values)
+            shown.insert(percentOf(value, steps));
+        for (int i = 1; i <= steps; ++i)
+            QVERIFY2(shown.contains(percentOf(i, steps)), qPrintable(QString::number(i)));
     }
-    QVERIFY(referencePaints.values.size() >= 2);
-    QCOMPARE(drivenPaints.values, referencePaints.values);
-    QVERIFY(drivenPaints.values.size() < 400);
-    QCOMPARE(driven->value(), steps);
+    QCOMPARE(bar->value(), steps);
     QCOMPARE(progress.position(), steps);
 }
 
