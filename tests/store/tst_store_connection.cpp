@@ -295,6 +295,36 @@ private slots:
         QCOMPARE(names.column(0).toString(), QStringLiteral("Ana"));
     }
 
+    // A file that SQLCipher 3.4.1 wrote with its defaults (the format of every existing file)
+    // opens, reads as written and takes a new row, whichever engine this build has.
+    void fileOfTheOldestEngineOpens() {
+        const QString path = QStringLiteral("sqlcipher-3.4.1.mdb");
+        QVERIFY(QFile::copy(QStringLiteral(STORE_TEST_DATA_DIR "/sqlcipher-3.4.1.mdb"), path));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        const QString password = QStringLiteral("fixture-password");
+        {
+            Connection connection(QStringLiteral("ADOConnection1"));
+            connection.open(path, password);
+            const auto contacts = contactsOf(&connection);
+            QCOMPARE(contacts->RecordCount(), 2);
+            QCOMPARE(contacts->FieldByName("familia")->AsString(), QStringLiteral("Petrova"));
+            QCOMPARE(contacts->FieldByName("adres")->AsString(),
+                     QStringLiteral("Main Street 1\nSofia"));
+            QCOMPARE(contacts->FieldByName("timer1")->AsDateTime(), 46380.75);
+            contacts->Next();
+            QCOMPARE(contacts->FieldByName("ime")->AsString(), QStringLiteral("Сергей"));
+            QCOMPARE(contacts->FieldByName("rd")->AsDateTime(), -1.25);
+            Table loans(QStringLiteral("tblzaemi"), &connection, QLatin1String(schema::kLoansTable),
+                        schema::loanColumns());
+            loans.Open();
+            QCOMPARE(loans.FieldByName("what")->AsString(), QStringLiteral("Drill"));
+            connection.execute(QStringLiteral("INSERT INTO danni (ime) VALUES ('Vera')"));
+        }
+        Connection again(QStringLiteral("ADOConnection1"));
+        again.open(path, password);
+        QCOMPARE(contactsOf(&again)->RecordCount(), 3);
+    }
+
     // A password that looks like the engine's raw-key syntax is an ordinary password for making,
     // opening and re-keying a file; the engine would otherwise take it as a finished key.
     void passwordInRawKeyFormIsOrdinary_data() {
