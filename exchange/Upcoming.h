@@ -7,6 +7,10 @@
 #include <QList>
 #include <QTime>
 
+namespace store {
+class Connection;
+}
+
 namespace exchange {
 
 struct UpcomingItem {
@@ -28,10 +32,16 @@ QDate birthdayIn(const QDate& birthDate, int year);
 // loans overdue before today, in date order (birthdays, then events, then loans on one day).
 QList<UpcomingItem> upcomingItems(const QList<ContactRecord>& contacts,
                                   const QList<LoanRecord>& loans, const QDate& today, int days);
+// The same from the file, which is read forward once per table, only the columns the list needs,
+// and of a contact only its dates unless something of it falls in the window.
+QList<UpcomingItem> upcomingItems(store::Connection& connection, const QDate& today, int days);
 
 // One line each: "2026-12-24  birthday  Ana Petrova turns 40"; or tab-separated fields: date,
 // kind (birthday, event, loan-due, loan-overdue), contact, what, time, age.
 QString upcomingText(const QList<UpcomingItem>& items);
 QString upcomingTsv(const QList<UpcomingItem>& items);
+// One item's line of each.
+QString upcomingTextLine(const UpcomingItem& item);
+QString upcomingTsvLine(const UpcomingItem& item);
 
 } // namespace exchange

@@ -7,8 +7,10 @@
 #include "ContactUid.h"
 #include "Exporter.h"
 #include "Importer.h"
+#include "Upcoming.h"
 
 #include "Connection.h"
+#include "DateTime.h"
 #include "SqlcipherShell.h"
 #include "TestDatabase.h"
 
@@ -56,6 +58,7 @@ private slots:
     void oneContactForExportIsAsTheWholeExportHasIt();
     void importMatchesTheUidsOfContactsItFoundOnly();
     void exportKeepsTheConnectionsLocks();
+    void upcomingFromTheFileListsWhatItsRecordsList();
 };
 
 void tst_exchange_table::writtenRecordFillsEachColumnOfItsName() {
@@ -134,6 +137,31 @@ void tst_exchange_table::exportKeepsTheConnectionsLocks() {
     QCOMPARE(shell.out.trimmed(), QStringLiteral("2"));
     connection.execute(QStringLiteral("INSERT INTO danni (ime) VALUES ('Vera')"));
     QCOMPARE(db.count(QStringLiteral("danni")), 3);
+}
+
+// The file's read takes a contact's name and texts only when something of it is due: a contact
+// whose only item is a loan lent to it must still be named.
+void tst_exchange_table::upcomingFromTheFileListsWhatItsRecordsList() {
+    TestDatabase db;
+    const QDate today(2026, 12, 24);
+    const double day = store::datetime::fromDate(today);
+    const qint64 birthday = db.addContact({{"ime", "Ana"}, {"rd", day - 365 * 30 + 3}});
+    const qint64 borrower = db.addContact({{"ime", "Bo"}, {"familia", "Berg"}, {"rd", day - 100}});
+    db.addContact({{"ime", "Cy"}, {"timer2", day + 2.75}, {"ts2", "Dentist"}});
+    db.addContact({{"ime", "Dan"}, {"rd", day + 40}, {"timer1", day + 40}});
+    db.addLoan({{"what", "Drill"}, {"date_back", day - 3}, {"client_ID", borrower}});
+    db.addLoan({{"what", "Tent"}, {"date_back", day + 1}, {"client_ID", birthday}});
+    db.addLoan({{"what", "Book"}, {"date_back", day + 1}, {"client_ID", 99}});
+    db.addLoan({{"what", "Lamp"}, {"date_back", day + 30}, {"client_ID", borrower}});
+
+    const QString fromFile =
+        exchange::upcomingText(exchange::upcomingItems(db.connection(), today, 14));
+    const QString fromRecords = exchange::upcomingText(exchange::upcomingItems(
+        exchange::readContacts(db.connection()), exchange::readLoans(db.connection()), today, 14));
+    QCOMPARE(fromFile, fromRecords);
+    QCOMPARE(fromFile.count(QLatin1Char('\n')), 5);
+    QVERIFY(fromFile.contains(QStringLiteral("Drill, lent to Bo Berg")));
+    QVERIFY(fromFile.contains(QStringLiteral("Dentist (Cy)")));
 }
 
 QTEST_GUILESS_MAIN(tst_exchange_table)
