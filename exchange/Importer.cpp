@@ -16,16 +16,23 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCryptographicHash>
 #include <QHash>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
+#include <optional>
 
 namespace exchange {
 
 namespace {
 
-// Read whole into memory; far beyond any address book, and well within what a QByteArray holds.
+// A CSV file is read whole into memory; far beyond any address book, and well within what a
+// QByteArray holds.
 constexpr qint64 kMaxFileBytes = qint64(1024) * 1024 * 1024;
+// Enough of a file's start to tell a vCard file from a CSV one.
+constexpr qint64 kSniffBytes = 67;
 
 bool looksLikeVCard(const QString& path, const QByteArray& data) {
     const QString suffix = QFileInfo(path).suffix().toLower();
@@ -39,16 +46,18 @@ bool looksLikeVCard(const QString& path, const QByteArray& data) {
     return data.mid(bom, 64).trimmed().toUpper().startsWith("BEGIN:VCARD");
 }
 
-QList<ImportedContact> cardsOf(const QByteArray& data, const QString& source) {
-    QList<ImportedContact> contacts;
-    readVCards(data, source, [&](const VCard& card) {
-        contacts.append({contactFromCard(card), source, QStringLiteral("card"),
-                         int(contacts.size() + 1), card.line});
+// A contact handler that also learns how many bytes of the file were read up to the contact.
+using ReadingHandler = std::function<void(const ImportedContact& contact, qint64 bytesRead)>;
+
+void cardsOf(QIODevice& file, const QString& source, const ReadingHandler& onContact) {
+    int number = 0;
+    readVCards(file, source, [&](const VCard& card) {
+        onContact({contactFromCard(card), source, QStringLiteral("card"), ++number, card.line},
+                  file.pos());
     });
-    return contacts;
 }
 
-QList<ImportedContact> csvRecordsOf(const QByteArray& data, const QString& source) {
+void csvRecordsOf(const QByteArray& data, const QString& source, const ReadingHandler& onContact) {
     const QList<CsvRow> rows = readCsv(data, source);
     if (rows.isEmpty()) {
         throw store::Error(QStringLiteral("%1: line 1: the file is empty").arg(source));
@@ -59,46 +68,98 @@ QList<ImportedContact> csvRecordsOf(const QByteArray& data, const QString& sourc
                                           "can be imported")
                                .arg(source));
     }
-    QList<ImportedContact> contacts;
     for (qsizetype i = 1; i < rows.size(); ++i) {
-        contacts.append({columns.contact(rows.at(i).fields), source, QStringLiteral("record"),
-                         int(i), rows.at(i).line});
+        onContact({columns.contact(rows.at(i).fields), source, QStringLiteral("record"), int(i),
+                   rows.at(i).line},
+                  data.size() * i / rows.size());
     }
-    return contacts;
 }
 
-QHash<QString, qint64> uidsOfFile(store::Connection& connection, const ContactUids& uids) {
+// A UID by a digest of its text: a million of them in a few tens of megabytes, and two
+// different UIDs share one with a chance far below any disk's failure.
+struct UidKey {
+    quint64 high = 0;
+    quint64 low = 0;
+
+    explicit UidKey(const QString& uid) {
+        const QByteArray digest =
+            QCryptographicHash::hash(uid.toUtf8(), QCryptographicHash::Blake2s_128);
+        std::memcpy(&high, digest.constData(), sizeof high);
+        std::memcpy(&low, digest.constData() + sizeof high, sizeof low);
+    }
+    bool operator==(const UidKey&) const = default;
+};
+
+size_t qHash(const UidKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.high, key.low);
+}
+
+// The contacts the file held before this import began, by the keys of their UIDs.
+QHash<UidKey, qint64> uidsOfFile(store::Connection& connection, const ContactUids& uids,
+                                 qint64 lastId) {
     const QString table = QString::fromLatin1(store::schema::kContactsTable);
-    store::Statement select(connection, QStringLiteral("SELECT id, other FROM %1").arg(table),
-                            table);
-    QHash<QString, qint64> ids;
+    store::Statement select(
+        connection, QStringLiteral("SELECT id, other FROM %1 WHERE id <= ?").arg(table), table);
+    select.bind(1, lastId);
+    QHash<UidKey, qint64> ids;
     while (select.step()) {
         const qint64 id = select.column(0).toLongLong();
-        ids.insert(uids.uidOf(id, select.column(1).toString()), id);
+        ids.insert(UidKey(uids.uidOf(id, select.column(1).toString())), id);
     }
     return ids;
 }
 
+qint64 lastContactId(store::Connection& connection) {
+    const QString table = QString::fromLatin1(store::schema::kContactsTable);
+    store::Statement select(connection, QStringLiteral("SELECT max(id) FROM %1").arg(table), table);
+    return select.step() ? select.column(0).toLongLong() : 0;
+}
+
+// One import in one transaction: contacts are written as they are handed in, and a refusal or a
+// damaged file ends it before the commit, so that nothing is written.
 class Import {
 public:
     Import(store::Connection& connection, const ImportOptions& options)
         : m_connection(connection)
         , m_options(options)
-        , m_uids(connection.fileSalt()) {}
+        , m_uids(connection.fileSalt())
+        , m_lastId(lastContactId(connection)) {
+        if (!m_options.dryRun) {
+            m_transaction = std::make_unique<store::Transaction>(m_connection);
+            m_writer = std::make_unique<ContactWriter>(m_connection);
+        }
+    }
 
-    ImportReport run(const QList<ImportedContact>& contacts, const ImportProgress& progress);
+    void add(const ImportedContact& contact) {
+        if (!refused(contact)) {
+            save(contact);
+        }
+    }
+    ImportReport finish();
 
 private:
     bool refused(const ImportedContact& contact);
-    void save(const ImportedContact& contact, ContactWriter* writer);
+    void save(const ImportedContact& contact);
+    qint64 idOfUid(const QString& uid);
+    void list(QStringList* lines, qsizetype* count, const QString& line) const;
 
     store::Connection& m_connection;
     ImportOptions m_options;
     ContactUids m_uids;
-    QHash<QString, qint64> m_ids;
+    qint64 m_lastId;
+    std::optional<QHash<UidKey, qint64>> m_ids;
+    std::unique_ptr<store::Transaction> m_transaction;
+    std::unique_ptr<ContactWriter> m_writer;
     ImportReport m_report;
     qint64 m_dryRunIds = 0;
 };
+
+void Import::list(QStringList* lines, qsizetype* count, const QString& line) const {
+    ++*count;
+    if (m_options.listed < 0 || lines->size() < m_options.listed) {
+        lines->append(line);
+    }
+}
 
 bool Import::refused(const ImportedContact& contact) {
     const QString problem = oversizedText(contact.record);
@@ -109,14 +170,25 @@ bool Import::refused(const ImportedContact& contact) {
     if (!m_options.skipInvalid) {
         throw RefusedContact(message + QStringLiteral("; nothing was imported"));
     }
-    m_report.skipped.append(message);
+    list(&m_report.skipped, &m_report.skippedCount, message);
     return true;
 }
 
-void Import::save(const ImportedContact& contact, ContactWriter* writer) {
+// The contact a UID names. Deriving the UIDs of the file's contacts costs a hash each, and only a
+// contact that carries a UID is matched by them, so they are derived at the first such contact,
+// from the contacts the file held before this import: no contact this import added without a
+// UID is matched by its derived one.
+qint64 Import::idOfUid(const QString& uid) {
+    if (!m_ids) {
+        m_ids = uidsOfFile(m_connection, m_uids, m_lastId);
+    }
+    return m_ids->value(UidKey(uid));
+}
+
+void Import::save(const ImportedContact& contact) {
     ContactRecord record = contact.record;
     const QString uid = record.uid;
-    const qint64 id = uid.isEmpty() ? 0 : m_ids.value(uid);
+    const qint64 id = uid.isEmpty() ? 0 : idOfUid(uid);
     // A UID this file does not derive is kept with the contact, to export back unchanged.
     const bool keep = !uid.isEmpty() && (id == 0 || uid != m_uids.derived(id));
     if (keep) {
@@ -124,47 +196,93 @@ void Import::save(const ImportedContact& contact, ContactWriter* writer) {
     }
     if (id != 0) {
         record.id = id;
-        if (writer) {
-            writer->update(record);
+        if (m_writer) {
+            m_writer->update(record);
         }
-        m_report.updated.append(contact.description());
+        list(&m_report.updated, &m_report.updatedCount, contact.description());
         return;
     }
-    const qint64 newId = writer ? writer->insert(record) : --m_dryRunIds;
+    const qint64 newId = m_writer ? m_writer->insert(record) : --m_dryRunIds;
     if (!uid.isEmpty()) {
-        m_ids.insert(uid, newId);
+        m_ids->insert(UidKey(uid), newId);
     }
-    m_report.added.append(contact.description());
+    list(&m_report.added, &m_report.addedCount, contact.description());
 }
 
-ImportReport Import::run(const QList<ImportedContact>& contacts, const ImportProgress& progress) {
-    // Deriving the UIDs of the file's contacts costs a hash each, and only a contact that carries
-    // a UID is matched by them. They are taken before anything is written, so that no contact
-    // this import adds without a UID is matched by its derived one.
-    if (std::any_of(contacts.begin(), contacts.end(),
-                    [](const ImportedContact& contact) { return !contact.record.uid.isEmpty(); })) {
-        m_ids = uidsOfFile(m_connection, m_uids);
-    }
-    std::unique_ptr<store::Transaction> transaction;
-    std::unique_ptr<ContactWriter> writer;
-    if (!m_options.dryRun) {
-        transaction = std::make_unique<store::Transaction>(m_connection);
-        writer = std::make_unique<ContactWriter>(m_connection);
-    }
-    for (qsizetype i = 0; i < contacts.size(); ++i) {
-        if (!refused(contacts.at(i))) {
-            save(contacts.at(i), writer.get());
-        }
-        if (progress) {
-            progress(i + 1, contacts.size());
-        }
-    }
-    writer.reset();
-    if (transaction) {
-        transaction->commit();
+ImportReport Import::finish() {
+    m_writer.reset();
+    if (m_transaction) {
+        m_transaction->commit();
     }
     return m_report;
 }
+
+// The files a path names: itself, or a folder's .vcf files.
+QStringList contactFiles(const QString& path) {
+    if (!QFileInfo(path).isDir()) {
+        return {path};
+    }
+    const QDir folder(path);
+    QStringList files;
+    for (const QString& name :
+         folder.entryList({QStringLiteral("*.vcf")}, QDir::Files, QDir::Name)) {
+        files.append(folder.filePath(name));
+    }
+    return files;
+}
+
+void readOneFile(const QString& path, const ReadingHandler& onContact) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw store::Error(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    }
+    if (file.size() > kMaxFileBytes) {
+        throw store::Error(QStringLiteral("%1: the file has %2 MB; an import reads files of up to "
+                                          "%3 MB (several million contacts)")
+                               .arg(path)
+                               .arg(file.size() / (1024 * 1024))
+                               .arg(kMaxFileBytes / (1024 * 1024)));
+    }
+    const QString source = QFileInfo(path).fileName();
+    if (looksLikeVCard(path, file.peek(kSniffBytes))) {
+        cardsOf(file, source, onContact);
+        return;
+    }
+    csvRecordsOf(file.readAll(), source, onContact);
+}
+
+// Hands out the contacts of the files with an import's progress: the total is estimated from the
+// bytes read so far, and is exact once every file is read.
+class FilesProgress {
+public:
+    FilesProgress(const QStringList& files, const ImportProgress& progress)
+        : m_progress(progress) {
+        for (const QString& file : files) {
+            m_totalBytes += QFileInfo(file).size();
+        }
+    }
+
+    void fileDone(const QString& file) { m_bytesBefore += QFileInfo(file).size(); }
+    // Short of the end, the estimate stays above the count, so that only finish() shows 100%.
+    void contactRead(qint64 bytesRead) {
+        ++m_done;
+        if (m_progress) {
+            const qint64 read = std::max<qint64>(m_bytesBefore + bytesRead, 1);
+            m_progress(m_done, std::max(m_done + 1, qsizetype(m_done * m_totalBytes / read)));
+        }
+    }
+    void finish() {
+        if (m_progress) {
+            m_progress(m_done, m_done);
+        }
+    }
+
+private:
+    ImportProgress m_progress;
+    qint64 m_totalBytes = 0;
+    qint64 m_bytesBefore = 0;
+    qsizetype m_done = 0;
+};
 
 } // namespace
 
@@ -177,35 +295,49 @@ QString ImportedContact::description() const {
         .arg(line);
 }
 
+void readContactFile(const QString& path, const ContactHandler& onContact) {
+    for (const QString& file : contactFiles(path)) {
+        readOneFile(file,
+                    [&onContact](const ImportedContact& contact, qint64) { onContact(contact); });
+    }
+}
+
 QList<ImportedContact> readContactFile(const QString& path) {
-    if (QFileInfo(path).isDir()) {
-        QList<ImportedContact> contacts;
-        const QDir folder(path);
-        for (const QString& name :
-             folder.entryList({QStringLiteral("*.vcf")}, QDir::Files, QDir::Name)) {
-            contacts += readContactFile(folder.filePath(name));
-        }
-        return contacts;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw store::Error(QStringLiteral("%1: %2").arg(path, file.errorString()));
-    }
-    if (file.size() > kMaxFileBytes) {
-        throw store::Error(QStringLiteral("%1: the file has %2 MB; an import reads files of up to "
-                                          "%3 MB (several million contacts)")
-                               .arg(path)
-                               .arg(file.size() / (1024 * 1024))
-                               .arg(kMaxFileBytes / (1024 * 1024)));
-    }
-    const QByteArray data = file.readAll();
-    const QString source = QFileInfo(path).fileName();
-    return looksLikeVCard(path, data) ? cardsOf(data, source) : csvRecordsOf(data, source);
+    QList<ImportedContact> contacts;
+    readContactFile(path,
+                    [&contacts](const ImportedContact& contact) { contacts.append(contact); });
+    return contacts;
 }
 
 ImportReport importContacts(store::Connection& connection, const QList<ImportedContact>& contacts,
                             const ImportOptions& options, const ImportProgress& progress) {
-    return Import(connection, options).run(contacts, progress);
+    Import import(connection, options);
+    for (qsizetype i = 0; i < contacts.size(); ++i) {
+        import.add(contacts.at(i));
+        if (progress) {
+            progress(i + 1, contacts.size());
+        }
+    }
+    return import.finish();
+}
+
+ImportReport importFiles(store::Connection& connection, const QStringList& paths,
+                         const ImportOptions& options, const ImportProgress& progress) {
+    QStringList files;
+    for (const QString& path : paths) {
+        files += contactFiles(path);
+    }
+    Import import(connection, options);
+    FilesProgress filesProgress(files, progress);
+    for (const QString& file : files) {
+        readOneFile(file, [&](const ImportedContact& contact, qint64 bytesRead) {
+            import.add(contact);
+            filesProgress.contactRead(bytesRead);
+        });
+        filesProgress.fileDone(file);
+    }
+    filesProgress.finish();
+    return import.finish();
 }
 
 } // namespace exchange

@@ -3,7 +3,9 @@
 #include "Error.h"
 #include "TextDecoding.h"
 
+#include <QBuffer>
 #include <QByteArrayView>
+#include <QIODevice>
 
 namespace exchange {
 
@@ -38,6 +40,23 @@ bool isBinary(const VCardProperty& property, const QByteArray& value) {
            value.startsWith("data:");
 }
 
+// The line of the first NUL byte from the device's position on, 0 for none: a pass over the
+// bytes in pieces, before any card is handed out. The device is left where it was.
+int lineOfFirstNul(QIODevice& device) {
+    constexpr qint64 kPieceBytes = 1024 * 1024;
+    const qint64 start = device.pos();
+    int lines = 0;
+    int found = 0;
+    while (found == 0 && !device.atEnd()) {
+        const QByteArray piece = device.read(kPieceBytes);
+        const int line = exchange::lineOfFirstNul(piece);
+        found = line > 0 ? lines + line : 0;
+        lines += int(piece.count('\n'));
+    }
+    device.seek(start);
+    return found;
+}
+
 bool isQuotedPrintable(const QByteArray& line) {
     const qsizetype colon = line.indexOf(':');
     return line.left(colon < 0 ? line.size() : colon).toUpper().contains("QUOTED-PRINTABLE");
@@ -45,8 +64,8 @@ bool isQuotedPrintable(const QByteArray& line) {
 
 class Reader {
 public:
-    Reader(const QByteArray& data, const QString& sourceName, const CardHandler& onCard)
-        : m_data(data)
+    Reader(QIODevice& device, const QString& sourceName, const CardHandler& onCard)
+        : m_device(device)
         , m_source(sourceName)
         , m_onCard(onCard) {}
 
@@ -56,6 +75,7 @@ private:
     [[noreturn]] void fail(int line, const QString& message) const {
         throw store::Error(QStringLiteral("%1: line %2: %3").arg(m_source).arg(line).arg(message));
     }
+    bool nextLine(QByteArray* line);
     void readLines();
     void append(LogicalLine& logical, QByteArrayView part) const;
     VCardProperty property(const LogicalLine& logical) const;
@@ -63,11 +83,12 @@ private:
     QString decodedValue(QByteArray value, const VCardProperty& property, int line) const;
     void handle(VCardProperty property, int line);
 
-    const QByteArray& m_data;
+    QIODevice& m_device;
     QString m_source;
     const CardHandler& m_onCard;
     VCard m_card;
     int m_cardCount = 0;
+    int m_lineCount = 0;
     bool m_inCard = false;
 };
 
@@ -80,20 +101,31 @@ void Reader::append(LogicalLine& logical, QByteArrayView part) const {
     logical.text.append(part);
 }
 
+// One physical line without its '\n'; false at the end of the file.
+bool Reader::nextLine(QByteArray* line) {
+    if (m_device.atEnd()) {
+        return false;
+    }
+    *line = m_device.readLine();
+    if (line->endsWith('\n')) {
+        line->chop(1);
+    }
+    return true;
+}
+
 // Joins folded lines (and quoted-printable soft breaks) and hands each whole property line
-// to handle() as soon as it is complete, so that no list of every line is ever held.
+// to handle() as soon as it is complete; the file is read line by line, so that neither the
+// file nor a list of its lines is ever held.
 void Reader::readLines() {
     LogicalLine current;
-    qsizetype start = m_data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    QByteArray line;
     int number = 0;
-    while (start < m_data.size()) {
-        qsizetype end = m_data.indexOf('\n', start);
-        if (end < 0) {
-            end = m_data.size();
-        }
+    while (nextLine(&line)) {
         ++number;
-        QByteArrayView physical(m_data.constData() + start, end - start);
-        start = end + 1;
+        QByteArrayView physical(line);
+        if (number == 1 && physical.startsWith("\xEF\xBB\xBF")) {
+            physical = physical.sliced(3);
+        }
         if (physical.endsWith('\r')) {
             physical.chop(1);
         }
@@ -118,6 +150,7 @@ void Reader::readLines() {
         current.line = number;
         append(current, physical);
     }
+    m_lineCount = number;
     if (current.line > 0) {
         handle(property(current), current.line);
     }
@@ -249,13 +282,13 @@ void Reader::handle(VCardProperty property, int line) {
 }
 
 void Reader::read() {
-    const int binaryLine = lineOfFirstNul(m_data);
+    const int binaryLine = lineOfFirstNul(m_device);
     if (binaryLine > 0) {
         fail(binaryLine, QStringLiteral("binary data (a NUL byte): this is not a vCard file"));
     }
     readLines();
     if (m_inCard) {
-        fail(int(m_data.count('\n')) + (m_data.endsWith('\n') ? 0 : 1),
+        fail(m_lineCount,
              QStringLiteral("the file ends inside the card begun on line %1: END:VCARD is "
                             "missing (is the file cut short?)")
                  .arg(m_card.line));
@@ -268,8 +301,15 @@ void Reader::read() {
 
 } // namespace
 
+void readVCards(QIODevice& device, const QString& sourceName, const CardHandler& onCard) {
+    Reader(device, sourceName, onCard).read();
+}
+
 void readVCards(const QByteArray& data, const QString& sourceName, const CardHandler& onCard) {
-    Reader(data, sourceName, onCard).read();
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    readVCards(buffer, sourceName, onCard);
 }
 
 QList<VCard> readVCards(const QByteArray& data, const QString& sourceName) {

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class QIODevice;
+
 namespace exchange {
 
 // Reads every card of a vCard file (2.1, 3.0 or 4.0; CRLF or LF; folded lines; several cards).
@@ -16,5 +18,8 @@ QList<VCard> readVCards(const QByteArray& data, const QString& sourceName);
 // all held at once.
 using CardHandler = std::function<void(const VCard&)>;
 void readVCards(const QByteArray& data, const QString& sourceName, const CardHandler& onCard);
+// The same from a device open for reading, read line by line: a file's cards are handed over as
+// they are read, and the file is never held whole.
+void readVCards(QIODevice& device, const QString& sourceName, const CardHandler& onCard);
 
 } // namespace exchange

@@ -141,22 +141,19 @@ void ContactTransfer::showMenu(const QPoint& position) {
 void ContactTransfer::importFiles(const QStringList& paths) {
     std::optional<BusyCursor> busy(std::in_place);
     m_window->tbldanni->settle();
-    QList<exchange::ImportedContact> contacts;
-    for (const QString& path : paths) {
-        contacts += exchange::readContactFile(path);
-    }
+    // The box counts; it names no contact.
     const exchange::ImportReport report =
-        exchange::importContacts(*m_window->ADOConnection1, contacts, {});
+        exchange::importFiles(*m_window->ADOConnection1, paths, {false, false, 0});
     m_window->tbldanni->Refresh();
-    if (!report.added.isEmpty()) {
+    if (report.addedCount > 0) {
         m_window->tbldanni->Last();
     }
     busy.reset();
     widgets::MessageBoxes::instance().inform(
         m_window, QStringLiteral("Imported from %1: %2 added, %3 updated.")
                       .arg(fileNames(paths))
-                      .arg(report.added.size())
-                      .arg(report.updated.size()));
+                      .arg(report.addedCount)
+                      .arg(report.updatedCount));
 }
 
 void ContactTransfer::importContactsExecute() {

@@ -53,6 +53,8 @@ ExchangeOptions parseImport(const QStringList& arguments) {
             result.skipInvalid = true;
         } else if (argument == QLatin1String("--dry-run")) {
             result.dryRun = true;
+        } else if (argument == QLatin1String("--verbose")) {
+            result.verbose = true;
         } else {
             unknownOption(QStringLiteral("import"), argument);
         }

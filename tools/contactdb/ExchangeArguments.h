@@ -9,6 +9,7 @@ struct ExchangeOptions {
     QStringList files;        // import FILE...
     bool skipInvalid = false; // import --skip-invalid
     bool dryRun = false;      // import --dry-run
+    bool verbose = false;     // import --verbose: every contact by name, not the first few
     QString format;           // export --format vcard|csv|ics; upcoming --format text|tsv
     QString output;           // export --output FILE|DIR; empty: standard output
     bool vcard3 = false;      // export --vcard-version 3.0

@@ -28,24 +28,34 @@ void openDatabase(store::Connection& connection) {
                                          QString::fromLatin1(store::schema::kDatabaseFileName));
 }
 
-void printReport(const exchange::ImportReport& report, bool dryRun) {
-    const QString added = dryRun ? QStringLiteral("would add: ") : QStringLiteral("added: ");
-    const QString updated = dryRun ? QStringLiteral("would update: ") : QStringLiteral("updated: ");
+// Without --verbose, each kind lists this many by name and says how many more there are.
+constexpr qsizetype kListedByDefault = 5;
+
+QString reportLines(const QString& label, const QStringList& lines, qsizetype count) {
     QString text;
-    for (const QString& line : report.added) {
-        text += added + line + '\n';
+    for (const QString& line : lines) {
+        text += label + line + '\n';
     }
-    for (const QString& line : report.updated) {
-        text += updated + line + '\n';
+    if (count > lines.size()) {
+        text += QStringLiteral("%1... and %2 more (--verbose lists every one)\n")
+                    .arg(label)
+                    .arg(count - lines.size());
     }
-    for (const QString& line : report.skipped) {
-        text += QStringLiteral("left out: ") + line + '\n';
-    }
+    return text;
+}
+
+void printReport(const exchange::ImportReport& report, bool dryRun) {
+    QString text =
+        reportLines(dryRun ? QStringLiteral("would add: ") : QStringLiteral("added: "),
+                    report.added, report.addedCount) +
+        reportLines(dryRun ? QStringLiteral("would update: ") : QStringLiteral("updated: "),
+                    report.updated, report.updatedCount) +
+        reportLines(QStringLiteral("left out: "), report.skipped, report.skippedCount);
     text += QStringLiteral("%1 %2 added, %3 updated, %4 left out%5\n")
                 .arg(dryRun ? QStringLiteral("dry run:") : QStringLiteral("import:"))
-                .arg(report.added.size())
-                .arg(report.updated.size())
-                .arg(report.skipped.size())
+                .arg(report.addedCount)
+                .arg(report.updatedCount)
+                .arg(report.skippedCount)
                 .arg(dryRun ? QStringLiteral("; nothing was written") : QString());
     printOut(text);
 }
@@ -71,17 +81,15 @@ void deliver(const QString& output, const QByteArray& data, const QString& what)
 } // namespace
 
 int importCommand(const ExchangeOptions& options) {
-    QList<exchange::ImportedContact> contacts;
-    for (const QString& file : options.files) {
-        contacts += exchange::readContactFile(file);
-    }
     store::Connection connection(QStringLiteral("contactdb"));
     openDatabase(connection);
     TerminalProgress progress(QStringLiteral("importing"));
+    const exchange::ImportOptions importOptions{options.skipInvalid, options.dryRun,
+                                                options.verbose ? -1 : kListedByDefault};
     exchange::ImportReport report;
     try {
-        report = exchange::importContacts(
-            connection, contacts, {options.skipInvalid, options.dryRun},
+        report = exchange::importFiles(
+            connection, options.files, importOptions,
             [&progress](qsizetype done, qsizetype total) { progress.show(done, total); });
     } catch (const exchange::RefusedContact& refusal) {
         throw std::runtime_error(
