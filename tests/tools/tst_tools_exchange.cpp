@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -67,6 +68,8 @@ private slots:
     void roundTripOfTheSampleGivesIdenticalFiles_data();
     void roundTripOfTheSampleGivesIdenticalFiles();
     void reimportUpdatesInsteadOfAdding();
+    void importNamesTheFirstFewUnlessVerbose_data();
+    void importNamesTheFirstFewUnlessVerbose();
     void uidsStayThroughAPasswordChange();
     void refusedRecords_data();
     void refusedRecords();
@@ -162,6 +165,38 @@ void tst_tools_exchange::reimportUpdatesInsteadOfAdding() {
     const QByteArray after = contactdb({"export", "--format", "vcard"}).out;
     QVERIFY(after.contains("\r\nN:Renamed"));
     QCOMPARE(uidLines(after), uidLines(cards));
+}
+
+void tst_tools_exchange::importNamesTheFirstFewUnlessVerbose_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("named");
+    QTest::addColumn<QString>("more");
+    QTest::newRow("summary") << QStringList{} << 5
+                             << "added: ... and 195 more (--verbose lists every one)\n";
+    QTest::newRow("--verbose") << QStringList{"--verbose"} << 200 << QString();
+    QTest::newRow("--dry-run") << QStringList{"--dry-run"} << 5
+                               << "would add: ... and 195 more (--verbose lists every one)\n";
+}
+
+void tst_tools_exchange::importNamesTheFirstFewUnlessVerbose() {
+    QFETCH(QStringList, options);
+    QFETCH(int, named);
+    QFETCH(QString, more);
+    create("a", 200);
+    create("b");
+    QCOMPARE(contactdb({"export", "--format", "csv", "--output", "all.csv"}).exitCode, 0);
+    const ProgramRun run =
+        contactdb(QStringList{"import"} + options + QStringList{"../a/all.csv"}, "b");
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    const QString out = QString::fromUtf8(run.out);
+    QCOMPARE(out.count(QRegularExpression("^(would add|added): all\\.csv: record \\d+ ",
+                                          QRegularExpression::MultilineOption)),
+             named);
+    QVERIFY(out.contains("all.csv: record 1 "));
+    QCOMPARE(out.contains(" more (--verbose"), !more.isEmpty());
+    QVERIFY(more.isEmpty() || out.contains(more));
+    QVERIFY(out.endsWith(" 200 added, 0 updated, 0 left out\n") ||
+            out.endsWith(" 200 added, 0 updated, 0 left out; nothing was written\n"));
 }
 
 void tst_tools_exchange::uidsStayThroughAPasswordChange() {
