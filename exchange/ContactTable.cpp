@@ -14,9 +14,9 @@ QString contactsTable() {
     return QString::fromLatin1(store::schema::kContactsTable);
 }
 
-// The contacts the clause after FROM danni picks, with its parameters bound.
-QList<ContactRecord> selectContacts(store::Connection& connection, const QString& clause,
-                                    const QVariantList& parameters) {
+// Each contact the clause after FROM danni picks, with its parameters bound.
+void visitContacts(store::Connection& connection, const QString& clause,
+                   const QVariantList& parameters, const ContactVisitor& visit) {
     const QStringList columns = contactColumnNames();
     store::Statement select(
         connection,
@@ -25,18 +25,29 @@ QList<ContactRecord> selectContacts(store::Connection& connection, const QString
     for (int i = 0; i < parameters.size(); ++i) {
         select.bind(i + 1, parameters.at(i));
     }
-    QList<ContactRecord> contacts;
     QVariantList values(columns.size());
     while (select.step()) {
         for (int i = 0; i < columns.size(); ++i) {
             values[i] = select.column(i + 1);
         }
-        contacts.append(recordFromColumns(select.column(0).toLongLong(), values));
+        ContactRecord record = recordFromColumns(select.column(0).toLongLong(), values);
+        visit(record);
     }
+}
+
+QList<ContactRecord> selectContacts(store::Connection& connection, const QString& clause,
+                                    const QVariantList& parameters) {
+    QList<ContactRecord> contacts;
+    visitContacts(connection, clause, parameters,
+                  [&contacts](ContactRecord& record) { contacts.append(std::move(record)); });
     return contacts;
 }
 
 } // namespace
+
+void forEachContact(store::Connection& connection, const ContactVisitor& visit) {
+    visitContacts(connection, QStringLiteral("ORDER BY id"), {}, visit);
+}
 
 QList<ContactRecord> readContacts(store::Connection& connection) {
     return selectContacts(connection, QStringLiteral("ORDER BY id"), {});

@@ -4,6 +4,7 @@
 
 #include <QList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -25,6 +26,9 @@ struct LoanRecord {
 // Every contact and every loan of the file, in the order of their keys.
 QList<ContactRecord> readContacts(store::Connection& connection);
 QList<LoanRecord> readLoans(store::Connection& connection);
+// The same contacts handed over one by one as a forward read steps, none of them kept.
+using ContactVisitor = std::function<void(ContactRecord&)>;
+void forEachContact(store::Connection& connection, const ContactVisitor& visit);
 // The contact `id`, when the file still has it.
 std::optional<ContactRecord> readContact(store::Connection& connection, qint64 id);
 

@@ -48,7 +48,38 @@ void prepareForExport(ContactRecord* contact, const ContactUids& uids) {
     contact->other = withoutKeptUid(contact->other);
 }
 
+// Each contact of the file as it leaves it, written through write onto device.
+template <typename Write>
+qsizetype writeEach(store::Connection& connection, QIODevice& device, Write write) {
+    const ContactUids uids(connection.fileSalt());
+    qsizetype count = 0;
+    forEachContact(connection, [&](ContactRecord& contact) {
+        prepareForExport(&contact, uids);
+        const QByteArray bytes = write(contact);
+        if (device.write(bytes) != bytes.size()) {
+            throw store::Error(device.errorString());
+        }
+        ++count;
+    });
+    return count;
+}
+
 } // namespace
+
+qsizetype writeVCards(store::Connection& connection, VCardVersion version, QIODevice& device) {
+    return writeEach(connection, device, [version](const ContactRecord& contact) {
+        return cardText(contact, version);
+    });
+}
+
+qsizetype writeContactsCsv(store::Connection& connection, QIODevice& device) {
+    const QByteArray header = csvLine(contactsCsvHeader());
+    if (device.write(header) != header.size()) {
+        throw store::Error(device.errorString());
+    }
+    return writeEach(connection, device,
+                     [](const ContactRecord& contact) { return csvLine(contactsCsvRow(contact)); });
+}
 
 QList<ContactRecord> contactsForExport(store::Connection& connection) {
     const ContactUids uids(connection.fileSalt());

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+class QIODevice;
+
 namespace store {
 class Connection;
 }
@@ -23,6 +25,11 @@ QList<ContactRecord> contactsForExport(store::Connection& connection);
 std::optional<ContactRecord> contactForExport(store::Connection& connection, qint64 id);
 
 QByteArray vcardFile(const QList<ContactRecord>& contacts, VCardVersion version);
+// The file's contacts as vCard or CSV (as vcardFile and contactsCsv write them) onto device, each
+// written as the forward read hands it over, so that no list of them is held. Returns their
+// number.
+qsizetype writeVCards(store::Connection& connection, VCardVersion version, QIODevice& device);
+qsizetype writeContactsCsv(store::Connection& connection, QIODevice& device);
 // One .vcf per contact in folder (made when missing), named after its UID: the layout that
 // vdir-based programs read. Returns the number of files written.
 int writeVCardFolder(const QString& folder, const QList<ContactRecord>& contacts,

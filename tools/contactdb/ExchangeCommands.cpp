@@ -15,7 +15,11 @@
 #include "Schema.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+
+#include <functional>
 
 #include <stdexcept>
 
@@ -64,18 +68,45 @@ bool isFolder(const QString& path) {
     return path.endsWith(QLatin1Char('/')) || QFileInfo(path).isDir();
 }
 
-void deliver(const QString& output, const QByteArray& data, const QString& what) {
-    if (output.isEmpty()) {
-        writeOut(data);
-        return;
-    }
+void refuseFolder(const QString& output) {
     if (QFileInfo(output).isDir()) {
         throw std::runtime_error(
             (output + ": is a folder; only vCard export writes one file per contact into one")
                 .toStdString());
     }
+}
+
+void deliver(const QString& output, const QByteArray& data, const QString& what) {
+    if (output.isEmpty()) {
+        writeOut(data);
+        return;
+    }
+    refuseFolder(output);
     exchange::writeFile(output, data);
     printOut(QStringLiteral("exported %1 to %2\n").arg(what, output));
+}
+
+// The contacts written by write onto standard output, or into the file output whole or not at
+// all, as the read hands them over.
+void stream(const QString& output, const std::function<qsizetype(QIODevice& device)>& write) {
+    if (output.isEmpty()) {
+        QFile out;
+        if (!out.open(stdout, QIODevice::WriteOnly)) {
+            throw std::runtime_error(out.errorString().toStdString());
+        }
+        write(out);
+        return;
+    }
+    refuseFolder(output);
+    QSaveFile file(output);
+    if (!file.open(QIODevice::WriteOnly)) {
+        throw std::runtime_error((output + ": " + file.errorString()).toStdString());
+    }
+    const qsizetype count = write(file);
+    if (!file.commit()) {
+        throw std::runtime_error((output + ": " + file.errorString()).toStdString());
+    }
+    printOut(QStringLiteral("exported %1 contacts to %2\n").arg(count).arg(output));
 }
 
 } // namespace
@@ -103,18 +134,25 @@ int importCommand(const ExchangeOptions& options) {
 int exportCommand(const ExchangeOptions& options) {
     store::Connection connection(QStringLiteral("contactdb"));
     openDatabase(connection);
+    const bool vcard = options.format == QLatin1String("vcard");
+    const exchange::VCardVersion version =
+        options.vcard3 ? exchange::VCardVersion::V3 : exchange::VCardVersion::V4;
+    if (vcard && (options.output.isEmpty() || !isFolder(options.output))) {
+        stream(options.output, [&](QIODevice& device) {
+            return exchange::writeVCards(connection, version, device);
+        });
+        return kExitOk;
+    }
+    if (options.format == QLatin1String("csv") && !options.loans) {
+        stream(options.output,
+               [&](QIODevice& device) { return exchange::writeContactsCsv(connection, device); });
+        return kExitOk;
+    }
     const QList<exchange::ContactRecord> contacts = exchange::contactsForExport(connection);
     const QString count = QStringLiteral("%1 contacts").arg(contacts.size());
-    if (options.format == QLatin1String("vcard")) {
-        const exchange::VCardVersion version =
-            options.vcard3 ? exchange::VCardVersion::V3 : exchange::VCardVersion::V4;
-        if (!options.output.isEmpty() && isFolder(options.output)) {
-            exchange::writeVCardFolder(options.output, contacts, version);
-            printOut(
-                QStringLiteral("exported %1 to %2, one .vcf each\n").arg(count, options.output));
-            return kExitOk;
-        }
-        deliver(options.output, exchange::vcardFile(contacts, version), count);
+    if (vcard) {
+        exchange::writeVCardFolder(options.output, contacts, version);
+        printOut(QStringLiteral("exported %1 to %2, one .vcf each\n").arg(count, options.output));
         return kExitOk;
     }
     if (options.format == QLatin1String("ics")) {
@@ -125,13 +163,9 @@ int exportCommand(const ExchangeOptions& options) {
                 count);
         return kExitOk;
     }
-    if (options.loans) {
-        const QList<exchange::LoanRecord> loans = exchange::readLoans(connection);
-        deliver(options.output, exchange::loansCsv(loans, contacts),
-                QStringLiteral("%1 loans").arg(loans.size()));
-        return kExitOk;
-    }
-    deliver(options.output, exchange::contactsCsv(contacts), count);
+    const QList<exchange::LoanRecord> loans = exchange::readLoans(connection);
+    deliver(options.output, exchange::loansCsv(loans, contacts),
+            QStringLiteral("%1 loans").arg(loans.size()));
     return kExitOk;
 }
 
