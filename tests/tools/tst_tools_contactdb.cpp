@@ -92,7 +92,9 @@ private slots:
     void shellCannotReadWithoutRightKey_data();
     void shellCannotReadWithoutRightKey();
     void fileHoldsNoReadableName();
+    void passwdRekeysAndNamesTheEnvironmentVariable_data();
     void passwdRekeysAndNamesTheEnvironmentVariable();
+    void createWithRawKeyFormPassword();
     void passwdOnTerminalHidesEntries_data();
     void passwdOnTerminalHidesEntries();
     void passwdOnFullDiskChangesNothing();
@@ -697,9 +699,18 @@ void tst_tools_contactdb::fileHoldsNoReadableName() {
     }
 }
 
+void tst_tools_contactdb::passwdRekeysAndNamesTheEnvironmentVariable_data() {
+    QTest::addColumn<QByteArray>("newPassword");
+    QTest::newRow("beyond ASCII") << QByteArray("Нова парола 2");
+    // The engine's raw-key syntax is an ordinary password here: the engine alone would take it
+    // as a finished key and lock the file.
+    QTest::newRow("raw-key form") << "x'" + QByteArray(64, 'a') + "'";
+    QTest::newRow("raw-key form with salt") << "x'" + QByteArray(96, 'b') + "'";
+}
+
 void tst_tools_contactdb::passwdRekeysAndNamesTheEnvironmentVariable() {
+    QFETCH(QByteArray, newPassword);
     createSample(20);
-    const QByteArray newPassword = "Нова парола 2";
     const Run run = contactdb({QStringLiteral("passwd")}, newPassword + '\n' + newPassword + '\n');
     // No keyring answers here: the file is re-keyed and the user is told what to set.
     QVERIFY2(run.exitCode == 3, qPrintable(run.err));
@@ -713,6 +724,20 @@ void tst_tools_contactdb::passwdRekeysAndNamesTheEnvironmentVariable() {
     const Run info = contactdb({QStringLiteral("info")}, {}, QString::fromUtf8(newPassword));
     QVERIFY2(info.exitCode == 0, qPrintable(info.err));
     QVERIFY2(info.out.contains(QStringLiteral("danni (contacts): 20 rows")), qPrintable(info.out));
+}
+
+// A file made with a password of the raw-key form opens with it, and re-keys from it.
+void tst_tools_contactdb::createWithRawKeyFormPassword() {
+    const QString password = QStringLiteral("x'%1'").arg(QString(64, QLatin1Char('c')));
+    const Run create = contactdb(
+        {QStringLiteral("create"), QStringLiteral("--sample"), QStringLiteral("3")}, {}, password);
+    QVERIFY2(create.exitCode == 0, qPrintable(create.err));
+    QVERIFY(opens(password));
+    const Run passwd =
+        contactdb({QStringLiteral("passwd")}, "plain-secret\nplain-secret\n", password);
+    QVERIFY2(passwd.exitCode == 3, qPrintable(passwd.err));
+    QVERIFY(!opens(password));
+    QVERIFY(opens(QStringLiteral("plain-secret")));
 }
 
 void tst_tools_contactdb::passwdOnTerminalHidesEntries_data() {

@@ -20,7 +20,9 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     FakeMessageBoxes boxes;
-    boxes.onAlert = [](const QString& text) { std::printf("%s\n", qPrintable(text)); };
+    boxes.onAlert = [](const QString& text) {
+        std::printf("%s\n", qPrintable(text));
+    };
     const ManualClock clock(now);
     const int exitCode = vantik::run(clock);
     for (const QString& error : boxes.startupErrors + boxes.errors)
