@@ -170,7 +170,8 @@ double shellReadMs(const QString& path) {
     QElapsedTimer timer;
     timer.start();
     shell.start(QStringLiteral("sqlcipher"),
-                {QStringLiteral("-cmd"), QStringLiteral("PRAGMA key='%1'").arg(kPassword), path,
+                {QStringLiteral("-cmd"), QStringLiteral("PRAGMA key='%1'").arg(kPassword),
+                 QStringLiteral("-cmd"), QStringLiteral("PRAGMA cipher_compatibility = 3"), path,
                  QStringLiteral("select * from danni; select * from zaemi;")});
     if (!shell.waitForFinished(120000) || shell.exitCode() != 0)
         return -1;

@@ -290,9 +290,11 @@ void benchContacts(int count, const QString& folderPath) {
     std::printf("\n%d contacts, nothing due; best of %d runs\n", count, kRuns);
 
     const Measure window = measureChild({QStringLiteral(FLOOR_WINDOW_PATH)});
-    const Measure shell = measureChild(
-        {QStringLiteral("sqlcipher"), QLatin1String(store::schema::kDatabaseFileName),
-         QStringLiteral("PRAGMA key='%1'; SELECT count(*) FROM danni;").arg(kPassword)});
+    const Measure shell =
+        measureChild({QStringLiteral("sqlcipher"), QLatin1String(store::schema::kDatabaseFileName),
+                      QStringLiteral("PRAGMA key='%1'; PRAGMA cipher_compatibility = 3; "
+                                     "SELECT count(*) FROM danni;")
+                          .arg(kPassword)});
     const Measure program = measureChild({QStringLiteral(VANTIK_PATH)}, true);
     const Measure remind = measureChild({QStringLiteral("remind"), QStringLiteral("-q"),
                                          QStringLiteral("-h"), QStringLiteral("birthdays.rem")});
