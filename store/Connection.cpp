@@ -65,9 +65,11 @@ void Connection::makePrivateFile(const QString& path) {
 void Connection::openHandle(const QString& path, const QString& password,
                             const QByteArray& newSalt) {
     m_fileName = path;
+    const std::array<bool, 2> journalsBefore = existingJournals();
+    const int access = modeForbidsWriting(path) ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     // A connection is used by one thread only, so the engine's per-call locking is not needed.
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc =
+        sqlite3_open_v2(path.toUtf8().constData(), &m_db, access | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK)
         failOpen(m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
                       : QString::fromUtf8(sqlite3_errstr(rc)));
@@ -94,6 +96,7 @@ void Connection::openHandle(const QString& path, const QString& password,
     sqlite3_exec(m_db, "PRAGMA cache_size = -32768", nullptr, nullptr, nullptr);
     if (sqlfunctions::registerAll(m_db) != SQLITE_OK)
         failOpen(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    letOwnerWriteNewJournals(journalsBefore);
     recordJournalFiles();
 }
 
@@ -202,6 +205,40 @@ bool statOf(const QString& path, struct statx* status) {
 }
 
 } // namespace
+
+// The owner of a file (and root) may write it whatever its mode says, but a mode without the
+// owner's write permission is how a user protects it: the file then opens for reading only, as
+// it does for everyone else.
+bool Connection::modeForbidsWriting(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return false;
+    const uid_t user = geteuid();
+    return (user == 0 || user == status.st_uid) && (status.st_mode & S_IWUSR) == 0;
+}
+
+std::array<bool, 2> Connection::existingJournals() const {
+    std::array<bool, 2> existing{};
+    for (size_t i = 0; i < kJournalSuffixes.size(); ++i) {
+        struct statx status {};
+        existing[i] = statOf(m_fileName + QLatin1String(kJournalSuffixes[i]), &status);
+    }
+    return existing;
+}
+
+// The engine gives the -wal and -shm files it makes the database file's mode: those made beside
+// a write-protected file (by root, who writes anyway) would lock its owner out at the next start.
+// By path, since closing a descriptor of them would drop this process's locks.
+void Connection::letOwnerWriteNewJournals(const std::array<bool, 2>& existedBefore) const {
+    for (size_t i = 0; i < kJournalSuffixes.size(); ++i) {
+        const QByteArray path = QFile::encodeName(m_fileName + QLatin1String(kJournalSuffixes[i]));
+        struct stat status {};
+        if (existedBefore[i] || ::lstat(path.constData(), &status) != 0 ||
+            !S_ISREG(status.st_mode) || (status.st_mode & S_IWUSR) != 0)
+            continue;
+        ::chmod(path.constData(), (status.st_mode & 07777) | S_IWUSR);
+    }
+}
 
 // The engine names what failed ("unable to open database file", "disk I/O error"); the user
 // needs to know why, and what to do.

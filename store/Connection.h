@@ -89,6 +89,9 @@ private:
         quint64 inode = 0;
         bool operator==(const FileIdentity&) const = default;
     };
+    static bool modeForbidsWriting(const QString& path);
+    std::array<bool, 2> existingJournals() const;
+    void letOwnerWriteNewJournals(const std::array<bool, 2>& existedBefore) const;
     void recordJournalFiles();
     void requireJournalFiles() const;
 

@@ -732,6 +732,33 @@ private slots:
 
     // Someone removes journal files while the program has the file open, and another program
     // then writes: a save would go to a removed -wal that no other program reads.
+    // A file whose mode forbids its owner to write opens for reading only, also for root, who
+    // could write it anyway; the -wal and -shm made beside it stay writable by their owner, so
+    // that the next start of an ordinary user is not locked out.
+    void writeProtectedModeOpensForReading() {
+        m_db->addContact({{"ime", "Ana"}});
+        m_db->closeConnection();
+        const QString path = m_db->filePath();
+        for (const char* suffix : {"-wal", "-shm"})
+            QFile::remove(path + QLatin1String(suffix));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        {
+            auto connection = openConnection();
+            QVERIFY(connection->readOnly());
+            QVERIFY(!errorOf([&] {
+                         connection->execute(
+                             QStringLiteral("INSERT INTO danni (ime) VALUES ('B')"));
+                     }).isEmpty());
+            for (const char* suffix : {"-wal", "-shm"}) {
+                const QFileInfo journal(path + QLatin1String(suffix));
+                if (journal.exists())
+                    QVERIFY2(journal.permissions() & QFileDevice::WriteOwner, suffix);
+            }
+        }
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QCOMPARE(m_db->count("danni"), 1);
+    }
+
     void removedJournalFilesRefuseTheSave_data() {
         QTest::addColumn<QStringList>("removed");
         QTest::newRow("-wal and -shm") << QStringList{"-wal", "-shm"};
