@@ -12,27 +12,24 @@ namespace {
 }
 
 QString decodedFile(const QByteArray& data, const QString& source) {
-    const int binaryLine = lineOfFirstNul(data);
+    TextProblem wide;
+    const QByteArray utf8 = utf8Bytes(data, &wide);
+    if (wide) {
+        fail(source, wide.line, wide.message);
+    }
+    const int binaryLine = lineOfFirstNul(utf8);
     if (binaryLine > 0) {
         fail(source, binaryLine,
              QStringLiteral("binary data (a NUL byte): this is not a CSV file"));
     }
-    const QByteArray body = data.startsWith("\xEF\xBB\xBF") ? data.mid(3) : data;
+    const QByteArray body = utf8.startsWith("\xEF\xBB\xBF") ? utf8.mid(3) : utf8;
     QString error;
     QString text = decodedText(body, QString(), &error);
     if (error.isEmpty()) {
         return text;
     }
-    // Only to name the line that is wrong.
-    const QList<QByteArray> lines = body.split('\n');
-    for (int i = 0; i < lines.size(); ++i) {
-        QString lineError;
-        decodedText(lines.at(i), QString(), &lineError);
-        if (!lineError.isEmpty()) {
-            fail(source, i + 1, lineError);
-        }
-    }
-    fail(source, 1, error);
+    const TextProblem invalid = firstInvalidUtf8(body, holdsUtf8Sequences(body));
+    fail(source, invalid ? invalid.line : 1, error);
 }
 
 QChar separatorOf(const QString& text) {

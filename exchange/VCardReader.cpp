@@ -7,6 +7,8 @@
 #include <QByteArrayView>
 #include <QIODevice>
 
+#include <utility>
+
 namespace exchange {
 
 namespace {
@@ -18,7 +20,12 @@ constexpr qsizetype kMaxPropertyBytes = 16 * 1024 * 1024;
 struct LogicalLine {
     QByteArray text;
     int line = 0;
+    qint64 offset = 0; // of its first byte in the file
 };
+
+[[noreturn]] void fail(const QString& source, int line, const QString& message) {
+    throw store::Error(QStringLiteral("%1: line %2: %3").arg(source).arg(line).arg(message));
+}
 
 QString bareParameterName(const QString& value) {
     for (const char* encoding : {"QUOTED-PRINTABLE", "BASE64", "8BIT", "7BIT"}) {
@@ -73,14 +80,16 @@ public:
 
 private:
     [[noreturn]] void fail(int line, const QString& message) const {
-        throw store::Error(QStringLiteral("%1: line %2: %3").arg(m_source).arg(line).arg(message));
+        exchange::fail(m_source, line, message);
     }
     bool nextLine(QByteArray* line);
     void readLines();
     void append(LogicalLine& logical, QByteArrayView part) const;
     VCardProperty property(const LogicalLine& logical) const;
     qsizetype parseParameters(const QByteArray& text, qsizetype at, VCardProperty* property) const;
-    QString decodedValue(QByteArray value, const VCardProperty& property, int line) const;
+    QString decodedValue(QByteArray value, const VCardProperty& property,
+                         const LogicalLine& logical) const;
+    [[noreturn]] void failOnInvalidUtf8(const LogicalLine& logical, const QString& error) const;
     void handle(VCardProperty property, int line);
 
     QIODevice& m_device;
@@ -120,13 +129,16 @@ void Reader::readLines() {
     LogicalLine current;
     QByteArray line;
     int number = 0;
+    qint64 offset = m_device.pos();
     while (nextLine(&line)) {
         ++number;
+        const qint64 lineOffset = std::exchange(offset, m_device.pos());
         QByteArrayView physical(line);
         if (number == 1 && physical.startsWith("\xEF\xBB\xBF")) {
             physical = physical.sliced(3);
         }
-        if (physical.endsWith('\r')) {
+        // An iPhone ends its lines with CR CR LF; no value ends in a bare CR.
+        while (physical.endsWith('\r')) {
             physical.chop(1);
         }
         const bool folded = !physical.isEmpty() && (physical[0] == ' ' || physical[0] == '\t');
@@ -148,6 +160,7 @@ void Reader::readLines() {
         }
         current.text.clear();
         current.line = number;
+        current.offset = lineOffset;
         append(current, physical);
     }
     m_lineCount = number;
@@ -220,24 +233,49 @@ VCardProperty Reader::property(const LogicalLine& logical) const {
     }
     const QByteArray value = text.mid(colon + 1);
     property.binary = isBinary(property, value);
-    property.value = decodedValue(value, property, logical.line);
+    property.value = decodedValue(value, property, logical);
     return property;
 }
 
-QString Reader::decodedValue(QByteArray value, const VCardProperty& property, int line) const {
+QString Reader::decodedValue(QByteArray value, const VCardProperty& property,
+                             const LogicalLine& logical) const {
     if (property.binary) {
         return QString::number(QByteArray::fromBase64(value.mid(value.indexOf(',') + 1)).size());
     }
-    if (encodingOf(property) == QLatin1String("QUOTED-PRINTABLE")) {
+    const bool quotedPrintable = encodingOf(property) == QLatin1String("QUOTED-PRINTABLE");
+    if (quotedPrintable) {
         value = quotedPrintableDecoded(value);
     }
     const QStringList charsets = property.parameter(QStringLiteral("CHARSET"));
     QString error;
     QString text = decodedText(value, charsets.isEmpty() ? QString() : charsets.first(), &error);
-    if (!error.isEmpty()) {
-        fail(line, error);
+    if (error.isEmpty()) {
+        return text;
     }
-    return text;
+    if (charsets.isEmpty() && !quotedPrintable) {
+        failOnInvalidUtf8(logical, error);
+    }
+    fail(logical.line, error);
+}
+
+// The file's own lines tell where in a folded value the bad byte stands, and the whole file
+// whether it is UTF-8 but for that byte. Only on the way to the error, so the file is read
+// again here.
+void Reader::failOnInvalidUtf8(const LogicalLine& logical, const QString& error) const {
+    constexpr qint64 kPieceBytes = 1024 * 1024;
+    m_device.seek(0);
+    bool fileIsUtf8 = false;
+    while (!fileIsUtf8 && !m_device.atEnd()) {
+        fileIsUtf8 = holdsUtf8Sequences(m_device.read(kPieceBytes));
+    }
+    m_device.seek(logical.offset);
+    for (int line = logical.line; !m_device.atEnd(); ++line) {
+        const TextProblem invalid = firstInvalidUtf8(m_device.readLine(), fileIsUtf8);
+        if (invalid) {
+            fail(line, invalid.message);
+        }
+    }
+    fail(logical.line, error);
 }
 
 void Reader::handle(VCardProperty property, int line) {
@@ -302,6 +340,16 @@ void Reader::read() {
 } // namespace
 
 void readVCards(QIODevice& device, const QString& sourceName, const CardHandler& onCard) {
+    // UTF-16 and UTF-32 files are rare: they are read whole and turned into UTF-8 first.
+    if (isWideText(device.peek(4))) {
+        TextProblem problem;
+        const QByteArray utf8 = utf8Bytes(device.readAll(), &problem);
+        if (problem) {
+            fail(sourceName, problem.line, problem.message);
+        }
+        readVCards(utf8, sourceName, onCard);
+        return;
+    }
     Reader(device, sourceName, onCard).read();
 }
 

@@ -8,6 +8,7 @@
 #include "DateTime.h"
 #include "Error.h"
 
+#include <QStringEncoder>
 #include <QTest>
 
 using exchange::ContactRecord;
@@ -68,6 +69,10 @@ void tst_exchange_csv::readsRowsOfEachShape_data() {
     QTest::newRow("semicolon, LF, byte-order mark")
         << QByteArray("\xEF\xBB\xBF"
                       "a;b;c\n1;\"two\nlines, \"\"quoted\"\"\";\nx;y;z\n")
+        << rows << lines;
+    QStringEncoder utf16(QStringConverter::Utf16BE, QStringConverter::Flag::WriteBom);
+    QTest::newRow("UTF-16 with a byte-order mark")
+        << QByteArray(utf16(QStringLiteral("a,b,c\n1,\"two\nlines, \"\"quoted\"\"\",\nx,y,z\n")))
         << rows << lines;
     QTest::newRow("tab, no line break at the end, blank lines")
         << QByteArray("a\tb\tc\n1\t\"two\nlines, \"\"quoted\"\"\"\t\n\nx\ty\tz") << rows
@@ -153,8 +158,16 @@ void tst_exchange_csv::refusesBadInput_data() {
                                  << "in.csv: line 3: binary data (a NUL byte): this is not a CSV "
                                     "file";
     QTest::newRow("Latin-1 text") << QByteArray("a,b\nJos\xe9,1\n")
-                                  << "in.csv: line 2: the text is not valid UTF-8; save the file "
-                                     "as UTF-8, or name its character set";
+                                  << "in.csv: line 2: the byte 0xE9 after \"Jos\" is not valid "
+                                     "UTF-8: if the file is in another character set, save it as "
+                                     "UTF-8";
+    QTest::newRow("one bad byte at the very end of a UTF-8 file")
+        << QByteArray("Name,Notes\nЗоя,ok\nAna,caf\xc3")
+        << "in.csv: line 3: the byte 0xC3 after \"Ana,caf\" is not valid UTF-8, though the rest "
+           "of the file is: mend or remove that byte";
+    QTest::newRow("UTF-16 with a surrogate that has no pair")
+        << QByteArray("\xff\xfeN\0a\0m\0e\0\n\0\x3d\xd8\n\0", 16)
+        << "in.csv: line 2: the text is not valid UTF-16LE, which its byte-order mark names";
 }
 
 void tst_exchange_csv::refusesBadInput() {

@@ -8,6 +8,7 @@
 #include "DateTime.h"
 #include "Error.h"
 
+#include <QStringEncoder>
 #include <QTest>
 
 using exchange::ContactRecord;
@@ -16,6 +17,11 @@ using Columns = QMap<QString, QString>;
 Q_DECLARE_METATYPE(Columns)
 
 namespace {
+
+QByteArray encoded(const QString& text, QStringConverter::Encoding encoding) {
+    QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+    return encoder(text);
+}
 
 QByteArray crlf(QByteArray text) {
     return text.replace("\n", "\r\n");
@@ -133,6 +139,10 @@ void tst_exchange_vcard::readsEveryVersionAndShape_data() {
                 "LABEL:ul. Długa 5\\n00-001 Warszawa\nEND:VCARD\n")
         << Columns{
                {"familia", "Kowalski"}, {"ime", "Jan"}, {"adres", "ul. Długa 5\n00-001 Warszawa"}};
+    QTest::newRow("iPhone's CR CR LF line endings, a folded line")
+        << QByteArray("BEGIN:VCARD\r\r\nVERSION:3.0\r\r\nN:Doe;John;;;\r\r\nTEL:0888\r\r\n"
+                      "NOTE:one \r\r\n two\r\r\nEND:VCARD\r\r\n")
+        << Columns{{"familia", "Doe"}, {"ime", "John"}, {"tel", "0888"}, {"other", "one two"}};
     QTest::newRow("our own events and status")
         << crlf("BEGIN:VCARD\nVERSION:4.0\nUID:urn:uuid:1\nN:;;;;\n"
                 "X-EVENT;X-SLOT=3;X-DATE=20261224T180000:Dentist\nX-EVENT;X-SLOT=1:no date\n"
@@ -142,6 +152,14 @@ void tst_exchange_vcard::readsEveryVersionAndShape_data() {
                    {"event1", "no date"},
                    {"tel2", "0700"},
                    {"status", "vip"}};
+    for (const auto encoding : {QStringConverter::Utf16LE, QStringConverter::Utf16BE,
+                                QStringConverter::Utf32LE, QStringConverter::Utf32BE}) {
+        QTest::addRow("%s with a byte-order mark", QStringConverter::nameForEncoding(encoding))
+            << encoded(QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Петрова;Ана;;;\r\n"
+                                      "NOTE:𝄞 clef\r\nEND:VCARD\r\n"),
+                       encoding)
+            << Columns{{"familia", "Петрова"}, {"ime", "Ана"}, {"other", "𝄞 clef"}};
+    }
 }
 
 void tst_exchange_vcard::readsEveryVersionAndShape() {
@@ -187,8 +205,23 @@ void tst_exchange_vcard::refusesBadInput_data() {
         << "in.vcf: line 5: binary data (a NUL byte): this is not a vCard file";
     QTest::newRow("not UTF-8 and no CHARSET")
         << QByteArray("BEGIN:VCARD\nVERSION:3.0\nN:\xcf\xe5\xf2\xf0\xee\xe2;;;;\nEND:VCARD\n")
-        << "in.vcf: line 3: the text is not valid UTF-8; save the file as UTF-8, or name its "
-           "character set";
+        << "in.vcf: line 3: the byte 0xCF after \"N:\" is not valid UTF-8: if the file is in "
+           "another character set, save it as UTF-8";
+    QTest::newRow("one bad byte on a folded line of a UTF-8 file")
+        << QByteArray("BEGIN:VCARD\nVERSION:3.0\nN:Петрова;Ана;;;\nNOTE:first part\n and caf\xe9"
+                      " here\nEND:VCARD\n")
+        << "in.vcf: line 5: the byte 0xE9 after \" and caf\" is not valid UTF-8, though the rest "
+           "of the file is: mend or remove that byte";
+    QTest::newRow("one bad byte in quoted-printable")
+        << QByteArray("BEGIN:VCARD\nVERSION:2.1\nN:Doe;John\nNOTE;ENCODING=QUOTED-PRINTABLE:"
+                      "caf=C3=A9 or caf=E9\nEND:VCARD\n")
+        << "in.vcf: line 4: the byte 0xE9 after \"café or caf\" is not valid UTF-8, though the "
+           "rest of the file is: mend or remove that byte";
+    QTest::newRow("UTF-32 beyond the last code point")
+        << encoded(QStringLiteral("BEGIN:VCARD\nN:"), QStringConverter::Utf32LE) +
+               QByteArray("\0\0\x11\0", 4) +
+               encoded(QStringLiteral("\nEND:VCARD\n"), QStringConverter::Utf32LE).mid(4)
+        << "in.vcf: line 2: the text is not valid UTF-32LE, which its byte-order mark names";
     QTest::newRow("an unknown version")
         << QByteArray("BEGIN:VCARD\nVERSION:5.0\nEND:VCARD\n")
         << "in.vcf: line 2: vCard version \"5.0\" is not one this program reads (2.1, 3.0 and "

@@ -293,8 +293,8 @@ void tst_tools_exchange::badInputLeavesTheFileUnchanged_data() {
     QTest::newRow("wrong encoding")
         << card("Ana", "Petrova") + QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Garc\xed"
                                                "a;Jos\xe9;;;\r\nEND:VCARD\r\n")
-        << "bad.vcf: line 8: the text is not valid UTF-8; save the file as UTF-8, or name its "
-           "character set";
+        << "bad.vcf: line 8: the byte 0xED after \"N:Garc\" is not valid UTF-8: if the file is in "
+           "another character set, save it as UTF-8";
 }
 
 void tst_tools_exchange::badInputLeavesTheFileUnchanged() {
