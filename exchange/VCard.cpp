@@ -8,6 +8,11 @@ bool isVersion21(const QString& version) {
     return version == QLatin1String("2.1");
 }
 
+// 2.1 escapes only the semicolon and the backslash; "\n" there is a backslash and an n.
+bool isVersion21Escape(QChar c) {
+    return c == QLatin1Char(';') || c == QLatin1Char('\\');
+}
+
 QChar unescaped(QChar c) {
     return c == QLatin1Char('n') || c == QLatin1Char('N') ? QLatin1Char('\n') : c;
 }
@@ -33,13 +38,13 @@ QStringList VCardProperty::types() const {
 }
 
 QString unescapedText(const QString& value, const QString& version) {
-    const bool onlySemicolon = isVersion21(version);
+    const bool version21 = isVersion21(version);
     QString text;
     text.reserve(value.size());
     for (qsizetype i = 0; i < value.size(); ++i) {
         const QChar c = value.at(i);
         const bool escape = c == QLatin1Char('\\') && i + 1 < value.size();
-        if (escape && (!onlySemicolon || value.at(i + 1) == QLatin1Char(';'))) {
+        if (escape && (!version21 || isVersion21Escape(value.at(i + 1)))) {
             text.append(unescaped(value.at(++i)));
         } else {
             text.append(c);

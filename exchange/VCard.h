@@ -30,7 +30,7 @@ struct VCard {
 
 // Splits a structured value (N, ADR) at unescaped ';' and undoes the escapes of each part.
 QStringList structuredParts(const QString& value, const QString& version);
-// Undoes the text escapes: \n \N \\ \, \; (2.1 only knows \;).
+// Undoes the text escapes: \n \N \\ \, \; (2.1 only knows \; and \\).
 QString unescapedText(const QString& value, const QString& version);
 // The escapes of vCard 3.0 and 4.0 text: backslash, comma, semicolon and line breaks.
 QString escapedText(const QString& text);

@@ -143,6 +143,9 @@ void tst_exchange_vcard::readsEveryVersionAndShape_data() {
         << QByteArray("BEGIN:VCARD\r\r\nVERSION:3.0\r\r\nN:Doe;John;;;\r\r\nTEL:0888\r\r\n"
                       "NOTE:one \r\r\n two\r\r\nEND:VCARD\r\r\n")
         << Columns{{"familia", "Doe"}, {"ime", "John"}, {"tel", "0888"}, {"other", "one two"}};
+    QTest::newRow("2.1 escapes only the backslash and the semicolon")
+        << crlf("BEGIN:VCARD\nVERSION:2.1\nN:Doe;John\nNOTE:C:\\\\dir\\; more\\n\nEND:VCARD\n")
+        << Columns{{"familia", "Doe"}, {"ime", "John"}, {"other", "C:\\dir; more\\n"}};
     QTest::newRow("our own events and status")
         << crlf("BEGIN:VCARD\nVERSION:4.0\nUID:urn:uuid:1\nN:;;;;\n"
                 "X-EVENT;X-SLOT=3;X-DATE=20261224T180000:Dentist\nX-EVENT;X-SLOT=1:no date\n"
