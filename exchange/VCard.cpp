@@ -17,6 +17,16 @@ QChar unescaped(QChar c) {
     return c == QLatin1Char('n') || c == QLatin1Char('N') ? QLatin1Char('\n') : c;
 }
 
+QStringList joinedNonEmpty(const QStringList& parts) {
+    QStringList result;
+    for (const QString& part : parts) {
+        if (!part.trimmed().isEmpty()) {
+            result.append(part);
+        }
+    }
+    return result;
+}
+
 } // namespace
 
 QStringList VCardProperty::parameter(const QString& parameterName) const {
@@ -67,6 +77,38 @@ QStringList structuredParts(const QString& value, const QString& version) {
         }
     }
     return parts;
+}
+
+QString parameterText(const QString& value) {
+    QString text;
+    text.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        const QChar next = i + 1 < value.size() ? value.at(i + 1) : QChar();
+        const bool caret =
+            c == QLatin1Char('^') &&
+            (next == QLatin1Char('n') || next == QLatin1Char('\'') || next == QLatin1Char('^'));
+        if (!caret) {
+            text.append(c);
+            continue;
+        }
+        text.append(next == QLatin1Char('n')    ? QLatin1Char('\n')
+                    : next == QLatin1Char('\'') ? QLatin1Char('"')
+                                                : QLatin1Char('^'));
+        ++i;
+    }
+    return unescapedText(text, QStringLiteral("4.0"));
+}
+
+QString addressText(const QStringList& parts) {
+    const auto part = [&](int i) {
+        return i < parts.size() ? parts.at(i) : QString();
+    };
+    QStringList lines = joinedNonEmpty({part(0), part(1), part(2)});
+    const QString town = joinedNonEmpty({part(5), part(3)}).join(QLatin1Char(' '));
+    lines.append(joinedNonEmpty({town, part(4)}).join(QLatin1String(", ")));
+    lines.append(part(6));
+    return joinedNonEmpty(lines).join(QLatin1Char('\n'));
 }
 
 QString escapedText(const QString& text) {

@@ -32,6 +32,12 @@ struct VCard {
 QStringList structuredParts(const QString& value, const QString& version);
 // Undoes the text escapes: \n \N \\ \, \; (2.1 only knows \; and \\).
 QString unescapedText(const QString& value, const QString& version);
+// Undoes the escapes of a parameter value: RFC 6868's ^n, ^' and ^^, and the backslash ones
+// that RFC 6350's own LABEL example writes.
+QString parameterText(const QString& value);
+// ADR's parts (post office box; extended address; street; locality; region; postal code;
+// country) as lines: the street lines, "postal code locality, region", the country.
+QString addressText(const QStringList& parts);
 // The escapes of vCard 3.0 and 4.0 text: backslash, comma, semicolon and line breaks.
 QString escapedText(const QString& text);
 

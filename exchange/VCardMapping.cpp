@@ -69,28 +69,6 @@ QString cleanLabel(QString label) {
     return label.trimmed();
 }
 
-QStringList joinedNonEmpty(const QStringList& parts) {
-    QStringList result;
-    for (const QString& part : parts) {
-        if (!part.trimmed().isEmpty()) {
-            result.append(part);
-        }
-    }
-    return result;
-}
-
-// ADR: post office box; extended address; street; locality; region; postal code; country.
-QString addressLines(const QStringList& parts) {
-    const auto part = [&](int i) {
-        return i < parts.size() ? parts.at(i) : QString();
-    };
-    QStringList lines = joinedNonEmpty({part(0), part(1), part(2)});
-    const QString town = joinedNonEmpty({part(5), part(3)}).join(QLatin1Char(' '));
-    lines.append(joinedNonEmpty({town, part(4)}).join(QLatin1String(", ")));
-    lines.append(part(6));
-    return joinedNonEmpty(lines).join(QLatin1Char('\n'));
-}
-
 struct Anniversary {
     double date = 0;
     QString text;
@@ -112,6 +90,8 @@ private:
     void readName(const VCardProperty& p);
     void readBirthday(const VCardProperty& p);
     void readAddress(const VCardProperty& p);
+    QString addressLabel(const VCardProperty& address);
+    void placeLabels();
     void readPhone(const VCardProperty& p);
     void placePhones();
     void readEvent(const VCardProperty& p);
@@ -124,7 +104,7 @@ private:
     QHash<QString, QString> m_groupLabels;
     bool m_hasName = false;
     QString m_formattedName;
-    QStringList m_labels; // LABEL texts, the address when no ADR gives one
+    QList<const VCardProperty*> m_labels; // LABEL properties no ADR has taken as its own
     QStringList m_notes;
     QStringList m_extras;
     QList<Anniversary> m_anniversaries;
@@ -178,8 +158,37 @@ void CardReader::readBirthday(const VCardProperty& p) {
     m_record.rd = *date;
 }
 
+// The address as the card's writer formatted it: 4.0's LABEL parameter, or the 3.0 LABEL
+// property of the same group, or, where neither has a group, of the same kinds.
+QString CardReader::addressLabel(const VCardProperty& address) {
+    const QStringList parameter = address.parameter(QStringLiteral("LABEL"));
+    if (!parameter.isEmpty()) {
+        return parameterText(parameter.join(QLatin1Char(',')));
+    }
+    const auto kinds = [](const VCardProperty& p) {
+        QStringList types = p.types();
+        types.removeAll(QStringLiteral("pref"));
+        types.sort();
+        return types;
+    };
+    for (qsizetype i = 0; i < m_labels.size(); ++i) {
+        const VCardProperty& label = *m_labels.at(i);
+        const bool belongs = address.group.isEmpty()
+                                 ? label.group.isEmpty() && kinds(label) == kinds(address)
+                                 : label.group == address.group;
+        if (belongs) {
+            m_labels.removeAt(i);
+            return text(label);
+        }
+    }
+    return {};
+}
+
+// A label the card carries is kept as it stands; only without one are the parts joined.
 void CardReader::readAddress(const VCardProperty& p) {
-    const QString lines = addressLines(structuredParts(p.value, m_card.version));
+    const QString label = addressLabel(p);
+    const QString lines =
+        label.isEmpty() ? addressText(structuredParts(p.value, m_card.version)) : label;
     if (lines.isEmpty()) {
         return;
     }
@@ -267,7 +276,7 @@ void CardReader::readProperty(const VCardProperty& p) {
     } else if (name == QLatin1String("ADR")) {
         readAddress(p);
     } else if (name == QLatin1String("LABEL")) {
-        m_labels.append(text(p));
+        // read with the addresses
     } else if (name == QLatin1String("TEL")) {
         readPhone(p);
     } else if (name == QLatin1String("NOTE")) {
@@ -302,10 +311,24 @@ void CardReader::placeAnniversaries() {
     }
 }
 
+// A label no address took is the address when no ADR gives one, and kept as a line otherwise.
+void CardReader::placeLabels() {
+    for (const VCardProperty* p : std::as_const(m_labels)) {
+        const QString label = text(*p);
+        if (m_record.adres.isEmpty()) {
+            m_record.adres = label;
+        } else if (label != m_record.adres) {
+            m_extras.append(QStringLiteral("Address label: ") + label);
+        }
+    }
+}
+
 ContactRecord CardReader::read() {
     for (const VCardProperty& p : m_card.properties) {
         if (p.name == QLatin1String("X-ABLABEL") && !p.group.isEmpty()) {
             m_groupLabels.insert(p.group, cleanLabel(text(p)));
+        } else if (p.name == QLatin1String("LABEL")) {
+            m_labels.append(&p);
         }
     }
     for (const VCardProperty& p : m_card.properties) {
@@ -314,13 +337,7 @@ ContactRecord CardReader::read() {
     if (!m_hasName) {
         splitFullName(m_formattedName, &m_record);
     }
-    for (const QString& label : m_labels) {
-        if (m_record.adres.isEmpty()) {
-            m_record.adres = label;
-        } else if (label != m_record.adres) {
-            m_extras.append(QStringLiteral("Address label: ") + label);
-        }
-    }
+    placeLabels();
     placePhones();
     placeAnniversaries();
     m_record.other = (m_notes + m_extras).join(QLatin1Char('\n'));

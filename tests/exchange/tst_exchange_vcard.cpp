@@ -146,6 +146,31 @@ void tst_exchange_vcard::readsEveryVersionAndShape_data() {
     QTest::newRow("2.1 escapes only the backslash and the semicolon")
         << crlf("BEGIN:VCARD\nVERSION:2.1\nN:Doe;John\nNOTE:C:\\\\dir\\; more\\n\nEND:VCARD\n")
         << Columns{{"familia", "Doe"}, {"ime", "John"}, {"other", "C:\\dir; more\\n"}};
+    QTest::newRow("3.0 LABEL of the address's kind is kept as the address")
+        << crlf("BEGIN:VCARD\nVERSION:3.0\nN:Kowalski;Jan;;;\n"
+                "ADR;TYPE=HOME,PREF:;;ul. Długa 5;Warszawa;mazowieckie;00-001;Polska\n"
+                "LABEL;TYPE=HOME:ul. Długa 5\\n00-001 Warszawa\\nPOLSKA\n"
+                "LABEL;TYPE=WORK:Plac Zamkowy 1\nEND:VCARD\n")
+        << Columns{{"familia", "Kowalski"},
+                   {"ime", "Jan"},
+                   {"adres", "ul. Długa 5\n00-001 Warszawa\nPOLSKA"},
+                   {"other", "Address label: Plac Zamkowy 1"}};
+    QTest::newRow("3.0 LABEL of the address's group is kept as the address")
+        << crlf("BEGIN:VCARD\nVERSION:3.0\nN:Martin;Lea;;;\n"
+                "item1.ADR:;;3 rue de la Paix;Paris;;75002;France\nitem2.ADR:;;1 Quai;Lyon;;;\n"
+                "item2.LABEL:1 Quai\\nLYON\nitem1.LABEL:3 rue de la Paix\\n75002 PARIS\n"
+                "END:VCARD\n")
+        << Columns{{"familia", "Martin"},
+                   {"ime", "Lea"},
+                   {"adres", "3 rue de la Paix\n75002 PARIS"},
+                   {"other", "Address: 1 Quai\nLYON"}};
+    QTest::newRow("4.0 LABEL parameter is kept as the address")
+        << crlf("BEGIN:VCARD\nVERSION:4.0\nN:Public;John;;;\n"
+                "ADR;LABEL=\"Mail Drop: TNE QB\\n123 Main Street^nAny Town, CA  91921\":;;"
+                "123 Main Street;Any Town;CA;91921;U.S.A.\nEND:VCARD\n")
+        << Columns{{"familia", "Public"},
+                   {"ime", "John"},
+                   {"adres", "Mail Drop: TNE QB\n123 Main Street\nAny Town, CA  91921"}};
     QTest::newRow("our own events and status")
         << crlf("BEGIN:VCARD\nVERSION:4.0\nUID:urn:uuid:1\nN:;;;;\n"
                 "X-EVENT;X-SLOT=3;X-DATE=20261224T180000:Dentist\nX-EVENT;X-SLOT=1:no date\n"
