@@ -398,7 +398,8 @@ QByteArray cardText(const ContactRecord& r, VCardVersion version) {
     card.add(QStringLiteral("BEGIN"), QStringLiteral("VCARD"));
     card.add(QStringLiteral("VERSION"), v4 ? QStringLiteral("4.0") : QStringLiteral("3.0"));
     card.add(QStringLiteral("UID"), r.uid);
-    card.add(QStringLiteral("FN"), escapedText(r.displayName()));
+    // abook drops a card whose FN is empty.
+    card.add(QStringLiteral("FN"), escapedText(nameOrNone(r.displayName())));
     card.add(QStringLiteral("N"), QStringList{escapedText(r.familia), escapedText(r.ime),
                                               escapedText(r.prezime), QString(), QString()}
                                       .join(QLatin1Char(';')));

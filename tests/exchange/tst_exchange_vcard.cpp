@@ -67,6 +67,7 @@ private slots:
     void writtenCardReadsBackUnchanged_data();
     void writtenCardReadsBackUnchanged();
     void writtenLinesAreFoldedForVersion4Only();
+    void aNamelessContactGetsAFormattedName();
 };
 
 void tst_exchange_vcard::readsEveryVersionAndShape_data() {
@@ -308,6 +309,18 @@ void tst_exchange_vcard::writtenLinesAreFoldedForVersion4Only() {
     }
     const QByteArray whole = exchange::cardText(record, exchange::VCardVersion::V3);
     QVERIFY(whole.contains("\r\nNOTE:" + record.other.toUtf8() + "\r\n"));
+}
+
+void tst_exchange_vcard::aNamelessContactGetsAFormattedName() {
+    ContactRecord nameless;
+    nameless.uid = QStringLiteral("urn:uuid:4");
+    nameless.prezime = QStringLiteral("  ");
+    nameless.tel = QStringLiteral("0888 123");
+    for (const auto version : {exchange::VCardVersion::V4, exchange::VCardVersion::V3}) {
+        const QByteArray text = exchange::cardText(nameless, version);
+        QVERIFY2(text.contains("\r\nFN:(no name)\r\n"), text.constData());
+        QVERIFY2(text.contains("\r\nN:;;  ;;\r\n"), text.constData());
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_exchange_vcard)

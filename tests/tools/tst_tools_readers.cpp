@@ -32,13 +32,14 @@ constexpr char kPython[] = "/usr/bin/python3"; // Debian's, where python3-vobjec
 constexpr int kParallelRuns = 8;
 
 // Cards beyond the sample's variety: a birthday without a year, 29 February, a name in one
-// part, every phone, a note of several lines.
+// part, no name at all, every phone, a note of several lines.
 const char kExtraCards[] =
     "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Rossi;Lukas;;;\r\nBDAY:--0412\r\nTEL:111\r\nTEL:222\r\n"
     "TEL:333\r\nNOTE:first line\\nsecond\\, with a comma\r\nEND:VCARD\r\n"
     "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Leap;Day;;;\r\nBDAY:19880229\r\nADR:;;1 Main St;Town;;;\r\n"
     "END:VCARD\r\n"
-    "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Smith;;;;\r\nTEL:0700\r\nEND:VCARD\r\n";
+    "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Smith;;;;\r\nTEL:0700\r\nEND:VCARD\r\n"
+    "BEGIN:VCARD\r\nVERSION:4.0\r\nN:;;;;\r\nTEL:0800\r\nEND:VCARD\r\n";
 
 QString dateText(double days) {
     return exchange::datetext::formatDate(days, exchange::datetext::Style::Extended);
@@ -151,7 +152,7 @@ void tst_tools_readers::initTestCase() {
     store::Connection connection(QStringLiteral("check"));
     connection.open(path("4rd.mdb"), QString::fromLatin1(kPassword));
     m_contacts = exchange::contactsForExport(connection);
-    QCOMPARE(m_contacts.size(), 203);
+    QCOMPARE(m_contacts.size(), 204);
 }
 
 void tst_tools_readers::cleanupTestCase() {
@@ -215,7 +216,7 @@ void tst_tools_readers::khardListsAndShowsEveryContact() {
         const ContactRecord& contact = m_contacts.at(i);
         const QString shown = QString::fromUtf8(runs.at(i).out);
         QVERIFY2(runs.at(i).exitCode == 0, qPrintable(runs.at(i).err));
-        QStringList expected{"Name: " + contact.displayName()};
+        QStringList expected{"Name: " + exchange::nameOrNone(contact.displayName())};
         if (contact.rd != 0) {
             expected << "Birthday: " + dateText(contact.rd);
         }
@@ -239,7 +240,8 @@ void tst_tools_readers::abookConvertsEveryContact() {
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const ContactRecord& contact = m_contacts.at(i);
         const QMap<QByteArray, QByteArray>& entry = entries.at(i);
-        QCOMPARE(abookDifference(entry.value("name"), contact.displayName()), QString());
+        QCOMPARE(abookDifference(entry.value("name"), exchange::nameOrNone(contact.displayName())),
+                 QString());
         QCOMPARE(abookDifference(entry.value("address"), contact.adres), QString());
         QCOMPARE(abookDifference(entry.value("notes"), contact.other), QString());
         QCOMPARE(QString::fromUtf8(entry.value("anniversary")),
@@ -272,7 +274,7 @@ void tst_tools_readers::vobjectParsesEveryCard() {
         const ContactRecord& contact = m_contacts.at(i);
         const QVariantMap card = cards.at(i).toVariantMap();
         QCOMPARE(card.value("uid").toString(), contact.uid);
-        QCOMPARE(card.value("fn").toString(), contact.displayName());
+        QCOMPARE(card.value("fn").toString(), exchange::nameOrNone(contact.displayName()));
         QCOMPARE(card.value("family").toString(), contact.familia);
         QCOMPARE(card.value("given").toString(), contact.ime);
         QCOMPARE(card.value("additional").toString(), contact.prezime);
