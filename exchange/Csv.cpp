@@ -54,6 +54,20 @@ QChar separatorOf(const QString& text) {
     return tabs > commas ? QLatin1Char('\t') : QLatin1Char(',');
 }
 
+// A spreadsheet runs a cell that begins with one of these as a formula (CSV injection); the
+// export writes it after an apostrophe, which makes it text, as OWASP advises. A cell that
+// begins with an apostrophe itself gets one too, so that the import can take off exactly the
+// apostrophe the export added.
+bool needsApostrophe(QStringView field) {
+    return !field.isEmpty() && QStringView(u"=+-@\t\r'").contains(field.front());
+}
+
+QString withoutAddedApostrophe(const QString& field) {
+    const bool added =
+        field.startsWith(QLatin1Char('\'')) && needsApostrophe(QStringView(field).sliced(1));
+    return added ? field.sliced(1) : field;
+}
+
 bool isBlank(const CsvRow& row) {
     return row.fields.size() == 1 && row.fields.first().isEmpty();
 }
@@ -69,9 +83,12 @@ QList<CsvRow> readCsv(const QByteArray& data, const QString& sourceName) {
     bool quoted = false;
     int line = 1;
     int quoteLine = 0;
-    const auto endRow = [&] {
-        row.fields.append(field);
+    const auto takeField = [&] {
+        row.fields.append(withoutAddedApostrophe(field));
         field.clear();
+    };
+    const auto endRow = [&] {
+        takeField();
         if (!isBlank(row)) {
             rows.append(row);
         }
@@ -95,8 +112,7 @@ QList<CsvRow> readCsv(const QByteArray& data, const QString& sourceName) {
             quoted = true;
             quoteLine = line;
         } else if (c == separator) {
-            row.fields.append(field);
-            field.clear();
+            takeField();
         } else if (c == QLatin1Char('\n')) {
             if (field.endsWith(QLatin1Char('\r'))) {
                 field.chop(1);
@@ -126,7 +142,8 @@ QByteArray csvLine(const QStringList& fields) {
         if (i > 0) {
             line.append(',');
         }
-        const QString& field = fields.at(i);
+        const QString field =
+            needsApostrophe(fields.at(i)) ? QLatin1Char('\'') + fields.at(i) : fields.at(i);
         const bool quote =
             field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('"')) ||
             field.contains(QLatin1Char('\n')) || field.contains(QLatin1Char('\r')) ||

@@ -50,6 +50,8 @@ private slots:
     void refusesBadInput_data();
     void refusesBadInput();
     void ownCsvReadsBackUnchanged();
+    void formulaCellsAreWrittenAsText_data();
+    void formulaCellsAreWrittenAsText();
 };
 
 void tst_exchange_csv::readsRowsOfEachShape_data() {
@@ -74,6 +76,8 @@ void tst_exchange_csv::readsRowsOfEachShape_data() {
     QTest::newRow("UTF-16 with a byte-order mark")
         << QByteArray(utf16(QStringLiteral("a,b,c\n1,\"two\nlines, \"\"quoted\"\"\",\nx,y,z\n")))
         << rows << lines;
+    QTest::newRow("apostrophes a spreadsheet wrote stay")
+        << QByteArray("'Tis,'5,' \n") << QList<QStringList>{{"'Tis", "'5", "' "}} << QList<int>{1};
     QTest::newRow("tab, no line break at the end, blank lines")
         << QByteArray("a\tb\tc\n1\t\"two\nlines, \"\"quoted\"\"\"\t\n\nx\ty\tz") << rows
         << QList<int>{1, 2, 5};
@@ -193,6 +197,35 @@ void tst_exchange_csv::ownCsvReadsBackUnchanged() {
     const QList<ContactRecord> contacts = contactsOf(file);
     QCOMPARE(contacts.size(), 1);
     QCOMPARE(recordText(contacts.first()), recordText(r));
+}
+
+void tst_exchange_csv::formulaCellsAreWrittenAsText_data() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("cell");
+
+    QTest::newRow("a formula with quotes")
+        << "=HYPERLINK(\"http://x.example\",\"y\")"
+        << QByteArray("\"'=HYPERLINK(\"\"http://x.example\"\",\"\"y\"\")\"");
+    QTest::newRow("a command") << "=cmd|' /C calc'!A0" << QByteArray("'=cmd|' /C calc'!A0");
+    QTest::newRow("a phone number") << "+359 88 123" << QByteArray("'+359 88 123");
+    QTest::newRow("a minus") << "-5" << QByteArray("'-5");
+    QTest::newRow("an at sign") << "@SUM(A1)" << QByteArray("'@SUM(A1)");
+    QTest::newRow("a tab") << "\tx" << QByteArray("'\tx");
+    QTest::newRow("a carriage return") << "\rx" << QByteArray("\"'\rx\"");
+    QTest::newRow("an apostrophe") << "'quoted" << QByteArray("''quoted");
+    QTest::newRow("an apostrophe before a formula") << "'=x" << QByteArray("''=x");
+    QTest::newRow("an apostrophe alone") << "'" << QByteArray("''");
+    QTest::newRow("a sign inside") << "a=b-c" << QByteArray("a=b-c");
+}
+
+void tst_exchange_csv::formulaCellsAreWrittenAsText() {
+    QFETCH(QString, value);
+    QFETCH(QByteArray, cell);
+    const QByteArray line = exchange::csvLine({value, QStringLiteral("x")});
+    QCOMPARE(line, cell + ",x\r\n");
+    const QList<exchange::CsvRow> rows = exchange::readCsv(line, QStringLiteral("in.csv"));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().fields, (QStringList{value, QStringLiteral("x")}));
 }
 
 QTEST_GUILESS_MAIN(tst_exchange_csv)
