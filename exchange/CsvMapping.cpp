@@ -1,8 +1,13 @@
 #include "CsvMapping.h"
 
 #include "DateText.h"
+#include "DateTime.h"
+#include "VCard.h"
 
 #include <QHash>
+
+#include <algorithm>
+#include <array>
 
 namespace exchange {
 
@@ -20,9 +25,45 @@ QString csvField(double days) {
     return csvDateField(days);
 }
 
+// Outlook writes this for a date it does not have.
+bool isUnsetOutlookDate(const QString& value) {
+    return value == QLatin1String("0/0/00");
+}
+
+// Google writes all the numbers of one kind into one cell.
+QStringList phonesOf(const QString& value) {
+    QStringList phones;
+    for (const QString& phone : value.split(QLatin1String(":::"), Qt::SkipEmptyParts)) {
+        if (!phone.trimmed().isEmpty()) {
+            phones.append(phone.trimmed());
+        }
+    }
+    return phones;
+}
+
+// Thunderbird's Birth Year, Month and Day; a birthday without a year has an empty one.
+std::optional<double> birthDate(const std::array<QString, 3>& parts) {
+    bool monthOk = false;
+    bool dayOk = false;
+    const int month = parts[1].toInt(&monthOk);
+    const int day = parts[2].toInt(&dayOk);
+    bool yearOk = parts[0].trimmed().isEmpty();
+    const int year = yearOk ? datetext::kYearlessYear : parts[0].toInt(&yearOk);
+    const QDate date(year, month, day);
+    if (!monthOk || !dayOk || !yearOk || year <= 0 || !date.isValid()) {
+        return std::nullopt;
+    }
+    return store::datetime::fromDate(date);
+}
+
 } // namespace
 
-CsvColumns::CsvColumns(const QStringList& header) {
+CsvColumns::CsvColumns(const QList<CsvRow>& rows) {
+    const QStringList header = rows.isEmpty() ? QStringList() : rows.first().fields;
+    bool birthMonth = false;
+    for (const QString& name : header) {
+        birthMonth = birthMonth || normalised(name) == QLatin1String("birth month");
+    }
     for (const QString& name : header) {
         const QString key = normalised(name);
         Column column = meaning(key);
@@ -34,9 +75,44 @@ CsvColumns::CsvColumns(const QStringList& header) {
                 column = {Role::EventText, nullptr, i, name};
             }
         }
+        // Beside a Birth Month, Birth Day is the day of the month (Thunderbird).
+        if (birthMonth && key == QLatin1String("birth day")) {
+            column = {Role::BirthPart, nullptr, 2, column.label};
+        }
         m_loansList = m_loansList || key == QLatin1String("zaemi_id");
         m_columns.append(column);
     }
+    learnSlashOrder(rows);
+}
+
+bool CsvColumns::namesKnownColumns() const {
+    return std::any_of(m_columns.begin(), m_columns.end(),
+                       [](const Column& column) { return column.role != Role::Keep; });
+}
+
+void CsvColumns::learnSlashOrder(const QList<CsvRow>& rows) {
+    bool monthFirst = false;
+    for (qsizetype row = 1; row < rows.size(); ++row) {
+        const QStringList& fields = rows.at(row).fields;
+        for (qsizetype i = 0; i < qMin(fields.size(), m_columns.size()); ++i) {
+            const Role role = m_columns.at(i).role;
+            if ((role != Role::Rd && role != Role::Timer) || !fields.at(i).contains('/')) {
+                continue;
+            }
+            const std::optional<datetext::SlashOrder> order = datetext::slashOrderOf(fields.at(i));
+            if (order == datetext::SlashOrder::DayFirst) {
+                m_slashOrder = *order;
+                return;
+            }
+            monthFirst = monthFirst || order == datetext::SlashOrder::MonthFirst;
+        }
+    }
+    m_slashOrder = monthFirst ? datetext::SlashOrder::MonthFirst : datetext::SlashOrder::DayFirst;
+}
+
+std::optional<double> CsvColumns::parsedDate(const QString& value) const {
+    const std::optional<double> date = datetext::parseDate(value);
+    return date ? date : datetext::parseSlashDate(value, m_slashOrder);
 }
 
 CsvColumns::Column CsvColumns::meaning(const QString& key) {
@@ -44,6 +120,7 @@ CsvColumns::Column CsvColumns::meaning(const QString& key) {
         Role role;
         QString ContactRecord::*text;
         QStringList names;
+        int slot = 0;
     };
     static const QHash<QString, Column> columns = [] {
         const Names table[] = {
@@ -62,21 +139,31 @@ CsvColumns::Column CsvColumns::meaning(const QString& key) {
              nullptr,
              {"rd", "birthday", "birth day", "birth date", "date of birth", "bday"}},
             {Role::Other, nullptr, {"other", "notes", "note"}},
-            {Role::Adres, nullptr, {"adres", "address", "home address", "address 1 - formatted"}},
+            {Role::Adres, nullptr, {"adres", "address", "address 1 - formatted"}},
+            {Role::AddressPart,
+             nullptr,
+             {"home street", "home street 2", "home street 3", "home address", "home address 2"},
+             2},
+            {Role::AddressPart, nullptr, {"home city"}, 3},
+            {Role::AddressPart, nullptr, {"home state"}, 4},
+            {Role::AddressPart, nullptr, {"home postal code", "home zipcode"}, 5},
+            {Role::AddressPart, nullptr, {"home country", "home country/region"}, 6},
+            {Role::BirthPart, nullptr, {"birth year"}, 0},
+            {Role::BirthPart, nullptr, {"birth month"}, 1},
             {Role::Text, &ContactRecord::tel, {"tel"}},
             {Role::Text, &ContactRecord::tel1, {"tel1"}},
             {Role::Text, &ContactRecord::tel2, {"tel2"}},
             {Role::Phone,
              nullptr,
              {"phone", "telephone", "mobile", "mobile phone", "home phone", "business phone",
-              "work phone", "primary phone", "phone 1 - value", "phone 2 - value",
+              "work phone", "primary phone", "mobile number", "phone 1 - value", "phone 2 - value",
               "phone 3 - value"}},
             {Role::Text, &ContactRecord::status, {"status"}},
         };
         QHash<QString, Column> byName;
         for (const Names& entry : table) {
             for (const QString& name : entry.names) {
-                byName.insert(name, {entry.role, entry.text, 0, QString()});
+                byName.insert(name, {entry.role, entry.text, entry.slot, QString()});
             }
         }
         return byName;
@@ -92,16 +179,30 @@ ContactRecord CsvColumns::contact(const QStringList& fields) const {
         extras.append(QStringLiteral("%1: %2").arg(label, value));
     };
     const auto date = [&](const Column& column, const QString& value, double* target) {
-        const std::optional<double> parsed = datetext::parseDate(value);
+        const std::optional<double> parsed = parsedDate(value);
         if (parsed && *target == 0) {
             *target = *parsed;
         } else {
             keep(column.label, value);
         }
     };
+    const auto phone = [&](const Column& column, const QString& number) {
+        QString* free = r.tel.isEmpty()    ? &r.tel
+                        : r.tel1.isEmpty() ? &r.tel1
+                        : r.tel2.isEmpty() ? &r.tel2
+                                           : nullptr;
+        if (free) {
+            *free = number;
+        } else {
+            keep(column.label, number);
+        }
+    };
+    QStringList addressParts(7); // in ADR's order
+    std::array<QString, 3> birthParts;
+    std::array<QString, 3> birthLabels;
     for (qsizetype i = 0; i < fields.size(); ++i) {
         const QString& value = fields.at(i);
-        if (value.isEmpty()) {
+        if (value.isEmpty() || isUnsetOutlookDate(value)) {
             continue;
         }
         const Column column = i < m_columns.size() ? m_columns.at(i) : Column();
@@ -128,18 +229,20 @@ ContactRecord CsvColumns::contact(const QStringList& fields) const {
                 keep(column.label, value);
             }
             break;
-        case Role::Phone: {
-            QString* free = r.tel.isEmpty()    ? &r.tel
-                            : r.tel1.isEmpty() ? &r.tel1
-                            : r.tel2.isEmpty() ? &r.tel2
-                                               : nullptr;
-            if (free) {
-                *free = value;
-            } else {
-                keep(column.label, value);
-            }
+        case Role::AddressPart: {
+            QString& part = addressParts[column.slot];
+            part = part.isEmpty() ? value : part + QLatin1Char('\n') + value;
             break;
         }
+        case Role::Phone:
+            for (const QString& number : phonesOf(value)) {
+                phone(column, number);
+            }
+            break;
+        case Role::BirthPart:
+            birthParts[column.slot] = value;
+            birthLabels[column.slot] = column.label;
+            break;
         case Role::Timer:
             date(column, value, &r.timers[column.slot - 1]);
             break;
@@ -150,6 +253,23 @@ ContactRecord CsvColumns::contact(const QStringList& fields) const {
             keep(column.label.isEmpty() ? QStringLiteral("Column %1").arg(i + 1) : column.label,
                  value);
             break;
+        }
+    }
+    const QString homeAddress = addressText(addressParts);
+    if (!homeAddress.isEmpty() && r.adres.isEmpty()) {
+        r.adres = homeAddress;
+    } else if (!homeAddress.isEmpty()) {
+        keep(QStringLiteral("Home address"), homeAddress);
+    }
+    const bool hasBirthParts = !birthParts[1].isEmpty() || !birthParts[2].isEmpty();
+    const std::optional<double> birthday = hasBirthParts ? birthDate(birthParts) : std::nullopt;
+    if (birthday && r.rd == 0) {
+        r.rd = *birthday;
+    } else {
+        for (int i = 0; i < 3; ++i) {
+            if (!birthParts[i].isEmpty()) {
+                keep(birthLabels[i], birthParts[i]);
+            }
         }
     }
     if (r.ime.isEmpty() && r.prezime.isEmpty() && r.familia.isEmpty()) {

@@ -20,6 +20,11 @@ int number(const QRegularExpressionMatch& match, int group) {
     return match.captured(group).toInt();
 }
 
+const QRegularExpression& slashPattern() {
+    static const QRegularExpression pattern(QStringLiteral(R"re(^(\d{1,2})/(\d{1,2})/(\d{4})$)re"));
+    return pattern;
+}
+
 QDate dateOf(const QRegularExpressionMatch& match) {
     if (match.hasCaptured(1)) {
         return QDate(number(match, 1), number(match, 2), number(match, 3));
@@ -53,6 +58,34 @@ std::optional<double> parseDate(const QString& text) {
         return std::nullopt;
     }
     return store::datetime::fromDateTime(QDateTime(date, time));
+}
+
+std::optional<double> parseSlashDate(const QString& text, SlashOrder order) {
+    const QRegularExpressionMatch match = slashPattern().match(text.trimmed());
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    const bool dayFirst = order == SlashOrder::DayFirst;
+    const QDate date(number(match, 3), number(match, dayFirst ? 2 : 1),
+                     number(match, dayFirst ? 1 : 2));
+    if (!date.isValid()) {
+        return std::nullopt;
+    }
+    return store::datetime::fromDate(date);
+}
+
+std::optional<SlashOrder> slashOrderOf(const QString& text) {
+    const QRegularExpressionMatch match = slashPattern().match(text.trimmed());
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    constexpr int kMonths = 12;
+    const bool dayFirst = number(match, 1) > kMonths && number(match, 2) <= kMonths;
+    const bool monthFirst = number(match, 2) > kMonths && number(match, 1) <= kMonths;
+    if (dayFirst == monthFirst) {
+        return std::nullopt;
+    }
+    return dayFirst ? SlashOrder::DayFirst : SlashOrder::MonthFirst;
 }
 
 QString formatDate(double days, Style style) {

@@ -20,6 +20,14 @@ bool isYearless(double days);
 // local time). A year-less form gives a date in kYearlessYear. Nothing for anything else.
 std::optional<double> parseDate(const QString& text);
 
+// A date written with slashes, as spreadsheets and Outlook's CSV write it in the user's locale:
+// 20/01/1991 day first, 1/20/1991 month first.
+enum class SlashOrder { DayFirst, MonthFirst };
+std::optional<double> parseSlashDate(const QString& text, SlashOrder order);
+// The order a slash date must be in: DayFirst when its first number cannot be a month,
+// MonthFirst when its second cannot; nothing when either order reads it, or it is none.
+std::optional<SlashOrder> slashOrderOf(const QString& text);
+
 enum class Style {
     Basic,    // 19850412, --0412, 19850412T101500: vCard 4.0 and iCalendar
     Extended, // 1985-04-12, --04-12, 1985-04-12T10:15:00: vCard 3.0 and CSV

@@ -62,10 +62,17 @@ void csvRecordsOf(const QByteArray& data, const QString& source, const ReadingHa
     if (rows.isEmpty()) {
         throw store::Error(QStringLiteral("%1: line 1: the file is empty").arg(source));
     }
-    const CsvColumns columns(rows.first().fields);
+    const CsvColumns columns(rows);
     if (columns.isLoansList()) {
         throw store::Error(QStringLiteral("%1: line 1: this is a list of loans; only contacts "
                                           "can be imported")
+                               .arg(source));
+    }
+    if (!columns.namesKnownColumns()) {
+        throw store::Error(QStringLiteral("%1: line 1: the first line names no column this "
+                                          "program knows, such as Name, First Name, Last Name, "
+                                          "Phone or Birthday: a CSV file must begin with a header "
+                                          "row that names its columns")
                                .arg(source));
     }
     for (qsizetype i = 1; i < rows.size(); ++i) {

@@ -20,7 +20,7 @@ namespace {
 
 QList<ContactRecord> contactsOf(const QByteArray& file) {
     const QList<exchange::CsvRow> rows = exchange::readCsv(file, QStringLiteral("in.csv"));
-    const exchange::CsvColumns columns(rows.first().fields);
+    const exchange::CsvColumns columns(rows);
     QList<ContactRecord> contacts;
     for (const exchange::CsvRow& row : rows.mid(1)) {
         contacts.append(columns.contact(row.fields));
@@ -47,6 +47,8 @@ private slots:
     void readsRowsOfEachShape();
     void mapsCommonColumnNames_data();
     void mapsCommonColumnNames();
+    void readsSlashDatesInTheFilesOrder_data();
+    void readsSlashDatesInTheFilesOrder();
     void refusesBadInput_data();
     void refusesBadInput();
     void ownCsvReadsBackUnchanged();
@@ -133,6 +135,44 @@ void tst_exchange_csv::mapsCommonColumnNames_data() {
                    {"event2", "2026-12-24T18:00:00 Dentist"},
                    {"tel2", "0700"},
                    {"status", "x"}};
+    QTest::newRow("Outlook: day-first birthday, home address in parts, no anniversary")
+        << QByteArray("First Name,Last Name,Birthday,Anniversary,Home Street,Home Street 2,"
+                      "Home City,Home State,Home Postal Code,Home Country/Region,Mobile Phone\n"
+                      "Jane,Doe,20/01/1991,0/0/00,\"Flat 2\n10 High St\",Rear entrance,Leeds,"
+                      "West Yorkshire,LS1 4AP,United Kingdom,07700 900123\n")
+        << Columns{{"ime", "Jane"},
+                   {"familia", "Doe"},
+                   {"rd", "1991-01-20"},
+                   {"adres", "Flat 2\n10 High St\nRear entrance\nLS1 4AP Leeds, West Yorkshire\n"
+                             "United Kingdom"},
+                   {"tel", "07700 900123"}};
+    QTest::newRow("Thunderbird: birthday in parts, home address in parts, Mobile Number")
+        << QByteArray("First Name,Last Name,Display Name,Work Phone,Home Phone,Mobile Number,"
+                      "Home Address,Home Address 2,Home City,Home State,Home ZipCode,Home Country,"
+                      "Birth Year,Birth Month,Birth Day,Notes\n"
+                      "Hans,Müller,Hans Müller,030 111,,0170 333,Hauptstraße 7,Hinterhaus,Berlin,,"
+                      "10115,Germany,1980,7,4,\n")
+        << Columns{
+               {"ime", "Hans"},      {"familia", "Müller"},
+               {"rd", "1980-07-04"}, {"adres", "Hauptstraße 7\nHinterhaus\n10115 Berlin\nGermany"},
+               {"tel", "030 111"},   {"tel1", "0170 333"}};
+    QTest::newRow("Thunderbird: a birthday without a year")
+        << QByteArray("First Name,Birth Year,Birth Month,Birth Day\nBo,,2,29\n")
+        << Columns{{"ime", "Bo"}, {"rd", "--02-29"}};
+    QTest::newRow("Thunderbird: a birthday that is none is kept as text")
+        << QByteArray("First Name,Birth Year,Birth Month,Birth Day\nBo,1990,13,4\n")
+        << Columns{{"ime", "Bo"}, {"other", "Birth Year: 1990\nBirth Month: 13\nBirth Day: 4"}};
+    QTest::newRow("Google: several numbers in one phone cell")
+        << QByteArray("Name,Given Name,Family Name,Phone 1 - Type,Phone 1 - Value,Phone 2 - Type,"
+                      "Phone 2 - Value\nAna Petrova,Ana,Petrova,Mobile,+359 88 111 ::: +359 88 222,"
+                      "Work,02 333 ::: 02 444\n")
+        << Columns{{"ime", "Ana"},
+                   {"familia", "Petrova"},
+                   {"tel", "+359 88 111"},
+                   {"tel1", "+359 88 222"},
+                   {"tel2", "02 333"},
+                   {"other", "Phone 1 - Type: Mobile\nPhone 2 - Type: Work\nPhone 2 - Value: "
+                             "02 444"}};
     QTest::newRow("a date that is none is kept as text")
         << QByteArray("First Name,Birthday,,\nBo,sometime in May,extra,more\n")
         << Columns{{"ime", "Bo"},
@@ -146,6 +186,31 @@ void tst_exchange_csv::mapsCommonColumnNames() {
     const QList<ContactRecord> contacts = contactsOf(file);
     QCOMPARE(contacts.size(), 1);
     QCOMPARE(columnsDiffer(contacts.first(), expected), QString());
+}
+
+// Spreadsheets write slash dates in the user's locale; the file's dates tell which.
+void tst_exchange_csv::readsSlashDatesInTheFilesOrder_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("birthdays");
+
+    QTest::newRow("day first, as a later row shows")
+        << QByteArray("Name,Birthday\nA,05/04/1991\nB,20/01/1991\nC,1/20/1991\n")
+        << QStringList{"1991-04-05", "1991-01-20", ""};
+    QTest::newRow("month first, as a later row shows")
+        << QByteArray("Name,Birthday\nA,05/04/1991\nB,1/20/1991\n")
+        << QStringList{"1991-05-04", "1991-01-20"};
+    QTest::newRow("either, read day first")
+        << QByteArray("Name,Birthday\nA,05/04/1991\n") << QStringList{"1991-04-05"};
+}
+
+void tst_exchange_csv::readsSlashDatesInTheFilesOrder() {
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, birthdays);
+    QStringList read;
+    for (const ContactRecord& contact : contactsOf(file)) {
+        read << recordColumns(contact).value("rd");
+    }
+    QCOMPARE(read, birthdays);
 }
 
 void tst_exchange_csv::refusesBadInput_data() {

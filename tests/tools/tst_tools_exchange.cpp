@@ -247,6 +247,12 @@ void tst_tools_exchange::refusedRecords_data() {
            "characters, more than the 50 it holds; nothing was imported (--skip-invalid imports "
            "the others)\n"
         << 0;
+    QTest::newRow("a CSV without a header row")
+        << "in.csv" << QByteArray("Ana,Petrova,0888 123\nBo,Berg,0899 456\n") << QStringList{} << 1
+        << "contactdb: in.csv: line 1: the first line names no column this program knows, such "
+           "as Name, First Name, Last Name, Phone or Birthday: a CSV file must begin with a header "
+           "row that names its columns\n"
+        << 0;
 }
 
 void tst_tools_exchange::refusedRecords() {
