@@ -43,17 +43,48 @@ QStringList phonesOf(const QString& value) {
 
 // Thunderbird's Birth Year, Month and Day; a birthday without a year has an empty one.
 std::optional<double> birthDate(const std::array<QString, 3>& parts) {
+    bool yearOk = true;
+    const int year =
+        parts[0].trimmed().isEmpty() ? datetext::kYearlessYear : parts[0].toInt(&yearOk);
     bool monthOk = false;
     bool dayOk = false;
-    const int month = parts[1].toInt(&monthOk);
-    const int day = parts[2].toInt(&dayOk);
-    bool yearOk = parts[0].trimmed().isEmpty();
-    const int year = yearOk ? datetext::kYearlessYear : parts[0].toInt(&yearOk);
-    const QDate date(year, month, day);
-    if (!monthOk || !dayOk || !yearOk || year <= 0 || !date.isValid()) {
+    const QDate date(year, parts[1].toInt(&monthOk), parts[2].toInt(&dayOk));
+    if (!yearOk || !monthOk || !dayOk || year <= 0 || !date.isValid()) {
         return std::nullopt;
     }
     return store::datetime::fromDate(date);
+}
+
+// What a row writes over several cells: the home address in ADR's order, the birthday in
+// year, month and day.
+struct SplitCells {
+    QStringList address = QStringList(7);
+    std::array<QString, 3> birth;
+    std::array<QString, 3> birthLabels;
+
+    void placeInto(ContactRecord* r, QStringList* extras) const;
+};
+
+void SplitCells::placeInto(ContactRecord* r, QStringList* extras) const {
+    const QString homeAddress = addressText(address);
+    if (!homeAddress.isEmpty() && r->adres.isEmpty()) {
+        r->adres = homeAddress;
+    } else if (!homeAddress.isEmpty()) {
+        extras->append(QStringLiteral("Home address: ") + homeAddress);
+    }
+    if (birth[1].isEmpty() && birth[2].isEmpty()) {
+        return;
+    }
+    const std::optional<double> birthday = birthDate(birth);
+    if (birthday && r->rd == 0) {
+        r->rd = *birthday;
+        return;
+    }
+    for (size_t i = 0; i < birth.size(); ++i) {
+        if (!birth[i].isEmpty()) {
+            extras->append(QStringLiteral("%1: %2").arg(birthLabels[i], birth[i]));
+        }
+    }
 }
 
 } // namespace
@@ -197,9 +228,7 @@ ContactRecord CsvColumns::contact(const QStringList& fields) const {
             keep(column.label, number);
         }
     };
-    QStringList addressParts(7); // in ADR's order
-    std::array<QString, 3> birthParts;
-    std::array<QString, 3> birthLabels;
+    SplitCells split;
     for (qsizetype i = 0; i < fields.size(); ++i) {
         const QString& value = fields.at(i);
         if (value.isEmpty() || isUnsetOutlookDate(value)) {
@@ -230,7 +259,7 @@ ContactRecord CsvColumns::contact(const QStringList& fields) const {
             }
             break;
         case Role::AddressPart: {
-            QString& part = addressParts[column.slot];
+            QString& part = split.address[column.slot];
             part = part.isEmpty() ? value : part + QLatin1Char('\n') + value;
             break;
         }
@@ -240,8 +269,8 @@ ContactRecord CsvColumns::contact(const QStringList& fields) const {
             }
             break;
         case Role::BirthPart:
-            birthParts[column.slot] = value;
-            birthLabels[column.slot] = column.label;
+            split.birth[column.slot] = value;
+            split.birthLabels[column.slot] = column.label;
             break;
         case Role::Timer:
             date(column, value, &r.timers[column.slot - 1]);
@@ -255,23 +284,7 @@ ContactRecord CsvColumns::contact(const QStringList& fields) const {
             break;
         }
     }
-    const QString homeAddress = addressText(addressParts);
-    if (!homeAddress.isEmpty() && r.adres.isEmpty()) {
-        r.adres = homeAddress;
-    } else if (!homeAddress.isEmpty()) {
-        keep(QStringLiteral("Home address"), homeAddress);
-    }
-    const bool hasBirthParts = !birthParts[1].isEmpty() || !birthParts[2].isEmpty();
-    const std::optional<double> birthday = hasBirthParts ? birthDate(birthParts) : std::nullopt;
-    if (birthday && r.rd == 0) {
-        r.rd = *birthday;
-    } else {
-        for (int i = 0; i < 3; ++i) {
-            if (!birthParts[i].isEmpty()) {
-                keep(birthLabels[i], birthParts[i]);
-            }
-        }
-    }
+    split.placeInto(&r, &extras);
     if (r.ime.isEmpty() && r.prezime.isEmpty() && r.familia.isEmpty()) {
         splitFullName(fullName, &r);
     } else if (!fullName.isEmpty() && fullName.simplified() != r.displayName()) {
