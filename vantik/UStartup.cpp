@@ -3,13 +3,21 @@
 #include "MessageBoxes.h"
 #include "UVantik.h"
 
+#include "Schema.h"
+
 #include <QApplication>
+#include <QFileInfo>
 
 #include <memory>
 
 namespace vantik {
 
-int run(const store::Clock& clock) {
+int run(const store::Clock& clock, StartMode mode) {
+    // The autostart entry starts Vantik for every user of the machine: one without an address
+    // book is not told so at each login. Checked before the keyring is asked, which could prompt.
+    if (mode == StartMode::AtLogin &&
+        !QFileInfo::exists(QString::fromLatin1(store::schema::kDatabaseFileName)))
+        return 0;
     widgets::setApplicationTitle(QStringLiteral("Vantik"));
     std::unique_ptr<TForm1> window;
     try {

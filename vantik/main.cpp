@@ -15,8 +15,10 @@ constexpr widgets::ProgramInfo kVantik{
               "scans 4rd.mdb in the current folder once, raises an alert for every birthday and\n"
               "event due today, tomorrow or the day after tomorrow, and closes itself.\n"
               "\n"
-              "  --help     print this text and exit\n"
-              "  --version  print the version and exit\n"
+              "  --at-login  as the autostart entry starts it: without 4rd.mdb, end at once,\n"
+              "              quietly, with exit code 0\n"
+              "  --help      print this text and exit\n"
+              "  --version   print the version and exit\n"
               "\n"
               "Other arguments go to Qt (for example -platform). See vantik(1).\n"};
 
@@ -27,5 +29,8 @@ int main(int argc, char* argv[]) {
         return *exitCode;
     QApplication application(argc, argv);
     widgets::setDesktopIdentity(QString::fromLatin1(appinfo::kVantikDesktopId));
-    return vantik::run(store::Clock::system());
+    const bool atLogin =
+        QCoreApplication::arguments().contains(QLatin1String(vantik::kAtLoginOption));
+    return vantik::run(store::Clock::system(),
+                       atLogin ? vantik::StartMode::AtLogin : vantik::StartMode::ByHand);
 }

@@ -144,8 +144,9 @@ void tst_install_layout::installedFiles() {
         QVERIFY2(expected.contains(file), qPrintable(file + " was not expected"));
     }
     const QString vantik = installedFile(joined(autostartDir, QStringLiteral("vantik.desktop")));
+    // At login, a user without an address book sees nothing.
     QCOMPARE(entryValue(vantik, QStringLiteral("Exec")),
-             joined(prefix, QStringLiteral("bin/vantik")));
+             joined(prefix, QStringLiteral("bin/vantik")) + QStringLiteral(" --at-login"));
 }
 
 void tst_install_layout::entriesNameInstalledPrograms() {

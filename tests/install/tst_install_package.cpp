@@ -120,7 +120,7 @@ void tst_install_package::launcherNamesInstalledProgram() {
     QVERIFY(launcher.readAll().contains("\nExec=/usr/bin/trelvo\n"));
     QFile autostart(unpacked + QStringLiteral("/etc/xdg/autostart/vantik.desktop"));
     QVERIFY(autostart.open(QIODevice::ReadOnly));
-    QVERIFY(autostart.readAll().contains("\nExec=/usr/bin/vantik\n"));
+    QVERIFY(autostart.readAll().contains("\nExec=/usr/bin/vantik --at-login\n"));
 }
 
 void tst_install_package::lintianFindsNoError() {

@@ -70,12 +70,12 @@ private:
                                       ModalDriver<QMessageBox>::Times::Every};
 };
 
-int runGuarded(const store::Clock& clock) {
+int runGuarded(const store::Clock& clock, vantik::StartMode mode = vantik::StartMode::ByHand) {
     QTimer watchdog;
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(kHung); });
     watchdog.start(60000);
-    return vantik::run(clock);
+    return vantik::run(clock, mode);
 }
 
 } // namespace
@@ -90,23 +90,31 @@ private slots:
     void realStartupErrorBoxWithoutWindow();
     void realErrorBoxThenTheProgramEnds();
     void executableEndsWithZero();
+    void executableAtLogin_data();
+    void executableAtLogin();
 };
 
 void TestVantikProgram::exitCodes_data() {
     QTest::addColumn<QString>("setup");
+    QTest::addColumn<bool>("atLogin");
     QTest::addColumn<int>("expectedExitCode");
     QTest::addColumn<int>("expectedAlerts");
     QTest::addColumn<int>("expectedErrors");
     QTest::addColumn<int>("expectedStartupErrors");
 
-    QTest::newRow("empty table") << "empty" << 0 << 0 << 0 << 0;
-    QTest::newRow("due birthday") << "due" << 0 << 1 << 0 << 0;
-    QTest::newRow("failed scan") << "failing alert" << 1 << 1 << 1 << 0;
-    QTest::newRow("no database file") << "no file" << 1 << 0 << 0 << 1;
+    QTest::newRow("empty table") << "empty" << false << 0 << 0 << 0 << 0;
+    QTest::newRow("due birthday") << "due" << false << 0 << 1 << 0 << 0;
+    QTest::newRow("failed scan") << "failing alert" << false << 1 << 1 << 1 << 0;
+    QTest::newRow("no database file") << "no file" << false << 1 << 0 << 0 << 1;
+    // The autostart entry's start: only a missing file is no news there.
+    QTest::newRow("due birthday at login") << "due" << true << 0 << 1 << 0 << 0;
+    QTest::newRow("no database file at login") << "no file" << true << 0 << 0 << 0 << 0;
+    QTest::newRow("wrong password at login") << "wrong password" << true << 1 << 0 << 0 << 1;
 }
 
 void TestVantikProgram::exitCodes() {
     QFETCH(QString, setup);
+    QFETCH(bool, atLogin);
     QFETCH(int, expectedExitCode);
     QFETCH(int, expectedAlerts);
     QFETCH(int, expectedErrors);
@@ -120,13 +128,16 @@ void TestVantikProgram::exitCodes() {
         database.addContact({{"ime", "Ana"}, {"rd", dayOf(1980, 12, 30)}});
     if (setup == QLatin1String("no file"))
         QVERIFY(QFile::remove(database.filePath()));
+    if (setup == QLatin1String("wrong password"))
+        qputenv("DatabasePassword", "not-the-password");
     boxes.onAlert = [&](const QString&) {
         titles << widgets::applicationTitle();
         if (setup == QLatin1String("failing alert"))
             throw std::runtime_error("the box failed");
     };
 
-    QCOMPARE(runGuarded(clock), expectedExitCode);
+    QCOMPARE(runGuarded(clock, atLogin ? vantik::StartMode::AtLogin : vantik::StartMode::ByHand),
+             expectedExitCode);
     QCOMPARE(boxes.alerts.size(), expectedAlerts);
     QCOMPARE(boxes.errors.size(), expectedErrors);
     QCOMPARE(boxes.startupErrors.size(), expectedStartupErrors);
@@ -209,6 +220,33 @@ void TestVantikProgram::executableEndsWithZero() {
     qInfo("vantik ran %lld ms, the close delay included", elapsed.elapsed());
     QCOMPARE(vantik.exitStatus(), QProcess::NormalExit);
     QCOMPARE(vantik.exitCode(), 0);
+}
+
+void TestVantikProgram::executableAtLogin_data() {
+    QTest::addColumn<bool>("withFile");
+    QTest::newRow("with a file") << true;
+    // A box would keep the headless program open until the wait below gives up.
+    QTest::newRow("without a file") << false;
+}
+
+// As the autostart entry starts it, for a user with and one without an address book.
+void TestVantikProgram::executableAtLogin() {
+    QFETCH(bool, withFile);
+    TestDatabase database;
+    database.addContact({{"ime", "Ana"}, {"rd", dayOf(1980, 3, 5)}});
+    const QDate today = QDate::currentDate();
+    if (qAbs(today.daysTo(QDate(today.year(), 3, 5))) <= 2)
+        QSKIP("the sample birthday is due around today");
+    if (!withFile)
+        QVERIFY(QFile::remove(database.filePath()));
+
+    QProcess vantik;
+    vantik.setWorkingDirectory(database.folder());
+    vantik.start(QStringLiteral(VANTIK_EXECUTABLE), {QStringLiteral("--at-login")});
+    QVERIFY(vantik.waitForFinished(60000));
+    QCOMPARE(vantik.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(vantik.exitCode(), 0);
+    QCOMPARE(QFile::exists(database.filePath()), withFile);
 }
 
 QTEST_MAIN(TestVantikProgram)
