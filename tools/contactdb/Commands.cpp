@@ -2,8 +2,8 @@
 
 #include "Console.h"
 #include "ExitCode.h"
+#include "NewDatabase.h"
 #include "PasswordInput.h"
-#include "PendingFile.h"
 #include "SampleData.h"
 
 #include "Connection.h"
@@ -35,16 +35,6 @@ QString databasePath() {
 
 void openDatabase(store::Connection& connection, const QString& password) {
     connection.open(databaseFile(), password);
-}
-
-// Moves every row from the -wal into the file, so that the file is whole on its own.
-void checkpoint(store::Connection& connection) {
-    store::Statement statement(connection, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"),
-                               connection.objectName());
-    if (!statement.step() || statement.column(0).toInt() != 0) {
-        throw std::runtime_error("the new file's rows could not be moved out of its -wal file; "
-                                 "no file was made");
-    }
 }
 
 QVariant singleValue(store::Connection& connection, const QString& sql) {
@@ -126,24 +116,13 @@ bool storeNewPassword(const QString& newPassword, QString* reason) {
 } // namespace
 
 int createCommand(int sampleCount) {
-    if (QFileInfo::exists(databaseFile())) {
-        throw std::runtime_error(
-            (databasePath() + " already exists; it is left as it is").toStdString());
-    }
+    // Before the keyring is asked, which may wait for the user to unlock it.
+    refuseExistingFile(databasePath());
     const QString password = store::PasswordSetting::databasePassword();
-    if (password.isEmpty()) {
-        // SQLCipher takes an empty key as "no encryption".
-        throw std::runtime_error("the DatabasePassword setting is empty; an empty password would "
-                                 "leave the file unencrypted, so no file was made");
-    }
-    PendingFile pending(databasePath());
-    store::schema::createDatabase(pending.path(), password);
-    store::Connection connection(databaseFile());
-    connection.open(pending.path(), password);
-    const SampleCounts counts = fillSample(connection, sampleCount, QDate::currentDate());
-    checkpoint(connection);
-    connection.close();
-    pending.commit();
+    SampleCounts counts;
+    createDatabaseFile(databasePath(), password, [&](store::Connection& connection) {
+        counts = fillSample(connection, sampleCount, QDate::currentDate());
+    });
     printOut(QStringLiteral("created %1 with %2 contacts and %3 loans\n")
                  .arg(databasePath())
                  .arg(counts.contacts)
