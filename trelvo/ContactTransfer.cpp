@@ -138,6 +138,23 @@ void ContactTransfer::showMenu(const QPoint& position) {
     m_menu->popup(m_view->viewport()->mapToGlobal(position));
 }
 
+namespace contactimport {
+
+QStringList chooseFiles(QWidget* parent) {
+    return widgets::FileDialogs::instance().openFiles(
+        parent, QStringLiteral("Import contacts"),
+        QStringLiteral("Contacts (*.vcf *.csv);;vCard (*.vcf);;CSV (*.csv)"));
+}
+
+QString summary(const QStringList& paths, const exchange::ImportReport& report) {
+    return QStringLiteral("Imported from %1: %2 added, %3 updated.")
+        .arg(fileNames(paths))
+        .arg(report.addedCount)
+        .arg(report.updatedCount);
+}
+
+} // namespace contactimport
+
 void ContactTransfer::importFiles(const QStringList& paths) {
     std::optional<BusyCursor> busy(std::in_place);
     m_window->tbldanni->settle();
@@ -149,17 +166,11 @@ void ContactTransfer::importFiles(const QStringList& paths) {
         m_window->tbldanni->Last();
     }
     busy.reset();
-    widgets::MessageBoxes::instance().inform(
-        m_window, QStringLiteral("Imported from %1: %2 added, %3 updated.")
-                      .arg(fileNames(paths))
-                      .arg(report.addedCount)
-                      .arg(report.updatedCount));
+    widgets::MessageBoxes::instance().inform(m_window, contactimport::summary(paths, report));
 }
 
 void ContactTransfer::importContactsExecute() {
-    const QStringList paths = widgets::FileDialogs::instance().openFiles(
-        m_window, QStringLiteral("Import contacts"),
-        QStringLiteral("Contacts (*.vcf *.csv);;vCard (*.vcf);;CSV (*.csv)"));
+    const QStringList paths = contactimport::chooseFiles(m_window);
     if (!paths.isEmpty()) {
         importFiles(paths);
     }

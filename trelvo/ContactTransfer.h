@@ -5,6 +5,7 @@
 
 class QAction;
 class QMenu;
+class QWidget;
 class TFtrelvo;
 
 namespace widgets {
@@ -13,7 +14,19 @@ class DBTableView;
 
 namespace exchange {
 struct ContactRecord;
-}
+struct ImportedContact;
+struct ImportReport;
+} // namespace exchange
+
+// The steps of an import that the contact list and the first start share.
+namespace contactimport {
+
+// The desktop's file dialog for the .vcf and .csv files to import; empty when cancelled.
+QStringList chooseFiles(QWidget* parent);
+// "Imported from a.vcf: 3 added, 1 updated."
+QString summary(const QStringList& paths, const exchange::ImportReport& report);
+
+} // namespace contactimport
 
 // Import and export on the main window's contact list: .vcf and .csv files dropped on it are
 // imported, and its context menu offers "Import contacts…", "Export all contacts…" and "Export

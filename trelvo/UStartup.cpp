@@ -1,5 +1,6 @@
 #include "UStartup.h"
 
+#include "FirstStart.h"
 #include "Utrelvo.h"
 
 #include "MessageBoxes.h"
@@ -7,6 +8,7 @@
 
 #include "Connection.h"
 #include "FormatSettings.h"
+#include "Schema.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -47,13 +49,21 @@ std::unique_ptr<TFtrelvo> createMainWindow() {
     }
 }
 
+std::unique_ptr<TFtrelvo> startMainWindow() {
+    std::unique_ptr<TFtrelvo> window = createMainWindow();
+    if (window || QFileInfo::exists(QString::fromLatin1(store::schema::kDatabaseFileName)) ||
+        !offerNewAddressBook())
+        return window;
+    return createMainWindow();
+}
+
 int run() {
     const QString programFile = QCoreApplication::applicationFilePath();
     auto guard = std::make_unique<widgets::SingleInstance>(QFileInfo(programFile).fileName());
     if (!guard->start())
         return 0;
     widgets::setApplicationTitle(applicationTitle(programFile));
-    const std::unique_ptr<TFtrelvo> window = createMainWindow();
+    const std::unique_ptr<TFtrelvo> window = startMainWindow();
     if (!window)
         return 1;
     window->attachInstanceGuard(guard.release());

@@ -20,6 +20,11 @@ QString applicationTitle(const QString& programFilePath);
 // panel. A failure shows the start-up error box and gives null; no window is left.
 std::unique_ptr<TFtrelvo> createMainWindow();
 
+// createMainWindow, and when that failed because 4rd.mdb does not exist, the first start's
+// question (see FirstStart.h); a file made there opens in a new main window as on a later start.
+// Null when no window could be made or the user quit.
+std::unique_ptr<TFtrelvo> startMainWindow();
+
 // The whole run, from the guard to the end of the message loop; returns the exit code: 0, also
 // for a second copy, 1 after a start-up error. Needs the QApplication.
 int run();

@@ -88,6 +88,27 @@ public:
         return ConflictAnswer::BackToEditing;
     }
 
+    FirstStartAnswer askFirstStart(const QString& question) override {
+        PlainMessageBox box(QMessageBox::Question, applicationTitle(), question,
+                            QMessageBox::NoButton);
+        QPushButton* make =
+            box.addButton(QStringLiteral("New address book"), QMessageBox::AcceptRole);
+        QPushButton* import =
+            box.addButton(QStringLiteral("Import contacts…"), QMessageBox::AcceptRole);
+        QPushButton* quit = box.addButton(QStringLiteral("Quit"), QMessageBox::RejectRole);
+        make->setObjectName(QStringLiteral("newAddressBook"));
+        import->setObjectName(QStringLiteral("importContacts"));
+        quit->setObjectName(QStringLiteral("quit"));
+        box.setDefaultButton(make);
+        box.setEscapeButton(quit);
+        box.exec();
+        if (box.clickedButton() == make)
+            return FirstStartAnswer::NewAddressBook;
+        if (box.clickedButton() == import)
+            return FirstStartAnswer::ImportContacts;
+        return FirstStartAnswer::Quit;
+    }
+
     void alert(const QString& text) override {
         QApplication::beep();
         PlainMessageBox box(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok);

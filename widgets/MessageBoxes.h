@@ -15,6 +15,13 @@ enum class ConflictAnswer {
     BackToEditing, // change nothing for now
 };
 
+// The answers to the question at a first start in a folder without a database file.
+enum class FirstStartAnswer {
+    NewAddressBook, // make a new, empty file
+    ImportContacts, // make a new file with the contacts of vCard or CSV files
+    Quit,
+};
+
 // Every message box of both programs goes through this interface, so that tests can replace it
 // (setInstance) and read what would have been shown.
 class MessageBoxes {
@@ -37,6 +44,10 @@ public:
     // the application title as caption, the question, and a button for each answer; Escape and
     // Enter go back, so that neither side's values go by accident.
     virtual ConflictAnswer askConflict(QWidget* parent, const QString& question, bool deleting) = 0;
+    // After the start-up error box for a database file that does not exist: the question icon,
+    // the application title as caption, the question, and a button for each answer; Escape
+    // quits, Enter makes a new, empty file.
+    virtual FirstStartAnswer askFirstStart(const QString& question) = 0;
     // A beep, then a plain box with the text, one OK button, no icon, centred on the screen,
     // captioned with the application title. Returns when the user has closed it.
     virtual void alert(const QString& text) = 0;

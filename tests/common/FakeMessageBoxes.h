@@ -31,6 +31,11 @@ public:
         conflicts << question;
         return conflictAnswer;
     }
+    widgets::FirstStartAnswer askFirstStart(const QString& question) override {
+        firstStartQuestions << question;
+        return firstStartAnswers.isEmpty() ? widgets::FirstStartAnswer::Quit
+                                           : firstStartAnswers.takeFirst();
+    }
     void alert(const QString& text) override {
         alerts << text;
         if (onAlert)
@@ -48,4 +53,6 @@ public:
     QStringList conflicts;
     widgets::ConflictAnswer conflictAnswer = widgets::ConflictAnswer::BackToEditing;
     std::function<void(const QString&)> onAlert; // runs while the "box" is open
+    QStringList firstStartQuestions;
+    QList<widgets::FirstStartAnswer> firstStartAnswers; // in turn; then Quit
 };
