@@ -407,6 +407,13 @@ QString DataSet::rowCaption() const {
     return field->AsWideString().simplified();
 }
 
+QString DataSet::rowCaption(const Row& row) const {
+    const Field* field = m_rowCaptionField.isEmpty() ? nullptr : FindField(m_rowCaptionField);
+    if (!field || size_t(field->index()) >= row.size())
+        return {};
+    return row[size_t(field->index())].toString().simplified();
+}
+
 QVariant DataSet::Lookup(const QString& keyField, const QVariant& keyValue,
                          const QString& resultField) const {
     const Field* key = FieldByName(keyField);

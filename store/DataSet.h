@@ -93,6 +93,7 @@ public:
     void setRowCaption(const QString& noun, const QString& fieldName);
     QString rowNoun() const { return m_rowNoun; }
     QString rowCaption() const; // the current row's caption text, runs of blanks as one
+    QString rowCaption(const Row& row) const; // the same of any row
 
     // The first visible row whose keyField equals keyValue, read at resultField; null if none.
     QVariant Lookup(const QString& keyField, const QVariant& keyValue,

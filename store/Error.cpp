@@ -16,10 +16,11 @@ Error::Error(const QString& componentName, const QString& message, Reason reason
 }
 
 ConflictError::ConflictError(DataSet* dataSet, const QString& componentName, const QString& message,
-                             Operation operation)
+                             Operation operation, ConflictDetails details)
     : Error(componentName, message)
     , m_dataSet(dataSet)
-    , m_operation(operation) {
+    , m_operation(operation)
+    , m_details(std::move(details)) {
 }
 
 DataSet* ConflictError::dataSet() const {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 
 #include <stdexcept>
 
@@ -31,6 +33,22 @@ private:
 
 class DataSet;
 
+// A field of a refused save whose value in the file differs from the one the save would write.
+struct ConflictField {
+    QString name;
+    QString mine;       // display text of the row's value here (typed, or as read)
+    QString theirs;     // display text of the value in the file now
+    bool typed = false; // false: only the other program changed it
+};
+
+// What the file holds of a row whose save or delete was refused.
+struct ConflictDetails {
+    bool rowDeleted = false;
+    QVariant key;                // the row's number
+    QString caption;             // the row's caption as it was read from the file
+    QList<ConflictField> fields; // the fields that differ; none when the row was deleted
+};
+
 // A save or delete refused because another program changed or deleted the row since it was read.
 // The row stays as it was (pending, or shown): the data set can overwrite the other program's
 // version (PostOverwriting, DeleteOverwriting) or read it again (Cancel, then Refresh).
@@ -39,14 +57,16 @@ public:
     enum class Operation { Save, Delete };
 
     ConflictError(DataSet* dataSet, const QString& componentName, const QString& message,
-                  Operation operation);
+                  Operation operation, ConflictDetails details = {});
 
     DataSet* dataSet() const; // nullptr once the data set is gone
     Operation operation() const { return m_operation; }
+    const ConflictDetails& details() const { return m_details; }
 
 private:
     QPointer<DataSet> m_dataSet;
     Operation m_operation;
+    ConflictDetails m_details;
 };
 
 } // namespace store

@@ -51,12 +51,18 @@ void Table::readRows(const RowSink& deliver) {
 }
 
 void Table::insertRow(Row& row) {
+    insert(row, false);
+}
+
+// With its key only for a row saved again after another program deleted it: rows of other
+// tables (a contact's loans) name it by that key.
+void Table::insert(Row& row, bool withKey) {
     QStringList columns;
     QStringList marks;
     QVariantList values;
     const int key = keyFieldIndex();
     for (int i = 0; i < storedFieldCount(); ++i) {
-        if (i == key)
+        if (i == key && !withKey)
             continue;
         columns << Fields().at(i)->FieldName();
         marks << QStringLiteral("?");
@@ -66,7 +72,7 @@ void Table::insertRow(Row& row) {
         QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
             .arg(m_tableName, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
         values, objectName());
-    if (key >= 0)
+    if (key >= 0 && !withKey)
         row[size_t(key)] = int(connection()->lastInsertRowId());
 }
 
@@ -95,9 +101,9 @@ void Table::updateRow(const Row& original, Row& changed, RowCheck check) {
     if (affected > 0)
         return;
     if (check == RowCheck::AsRead)
-        throw ConflictError(this, objectName(), kConflict.arg(QStringLiteral("saved")),
-                            ConflictError::Operation::Save);
-    insertRow(changed);
+        throw conflict(original, changed, ConflictError::Operation::Save);
+    // By its key alone nothing was found: another program deleted the row.
+    insert(changed, true);
 }
 
 // A delete compares the whole row as it was read, so that nothing another program changed
@@ -110,8 +116,49 @@ void Table::deleteRow(const Row& original, RowCheck check) {
         QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_tableName, conditions(checked)),
         valuesOf(original, checked), objectName());
     if (affected == 0 && check == RowCheck::AsRead)
-        throw ConflictError(this, objectName(), kConflict.arg(QStringLiteral("deleted")),
-                            ConflictError::Operation::Delete);
+        throw conflict(original, original, ConflictError::Operation::Delete);
+}
+
+std::optional<DataSet::Row> Table::readStoredRow(const QVariant& key) const {
+    QStringList columns;
+    for (int i = 0; i < storedFieldCount(); ++i)
+        columns << Fields().at(i)->FieldName();
+    Statement statement(connection()->handle(),
+                        QStringLiteral("SELECT %1 FROM %2 WHERE %3 IS ?")
+                            .arg(columns.join(QStringLiteral(", ")), m_tableName,
+                                 Fields().at(keyFieldIndex())->FieldName()),
+                        objectName());
+    statement.bind(1, key);
+    if (!statement.step())
+        return std::nullopt;
+    Row row(static_cast<size_t>(storedFieldCount()));
+    for (int i = 0; i < storedFieldCount(); ++i)
+        row[size_t(i)] = statement.column(i, Fields().at(i)->DataType());
+    return row;
+}
+
+// Read at once, while the refused row is still as it was typed: the box that asks how to go on
+// shows both sides.
+ConflictError Table::conflict(const Row& original, const Row& mine,
+                              ConflictError::Operation operation) {
+    const int key = keyFieldIndex();
+    ConflictDetails details{false, original[size_t(key)], rowCaption(original), {}};
+    const std::optional<Row> stored = readStoredRow(details.key);
+    details.rowDeleted = !stored;
+    for (int i = 0; stored && i < storedFieldCount(); ++i) {
+        const QVariant& theirs = (*stored)[size_t(i)];
+        if (i == key || mine[size_t(i)] == theirs)
+            continue;
+        const Field* field = Fields().at(i);
+        details.fields << ConflictField{field->FieldName(), field->displayText(mine[size_t(i)]),
+                                        field->displayText(theirs),
+                                        mine[size_t(i)] != original[size_t(i)]};
+    }
+    const QString operationName = operation == ConflictError::Operation::Save
+                                      ? QStringLiteral("saved")
+                                      : QStringLiteral("deleted");
+    return ConflictError(this, objectName(), kConflict.arg(operationName), operation,
+                         std::move(details));
 }
 
 // The columns that find the row as it was read: its key alone where the key names one row,

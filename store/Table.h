@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DataSet.h"
+#include "Error.h"
 
 #include <optional>
 
@@ -9,7 +10,9 @@ namespace store {
 // A whole database table. Saving writes that one row at once, with optimistic locking: the
 // UPDATE names the key and the original values of the columns it changes, the DELETE every
 // original value (null-safe, as stored); when no row is affected another process changed or
-// deleted it, and the save is refused with a ConflictError.
+// deleted it, and the save is refused with a ConflictError that tells which fields differ. A save
+// over another program's version writes the changed columns only; one over its delete saves the
+// row again under its own key.
 class Table : public DataSet {
     Q_OBJECT
 
@@ -26,6 +29,10 @@ protected:
     void deleteRow(const Row& original, RowCheck check) override;
 
 private:
+    void insert(Row& row, bool withKey);
+    std::optional<Row> readStoredRow(const QVariant& key) const;
+    ConflictError conflict(const Row& original, const Row& mine,
+                           ConflictError::Operation operation);
     std::vector<int> identity(RowCheck check) const;
     std::vector<int> allColumns() const;
     QString conditions(const std::vector<int>& columns) const;

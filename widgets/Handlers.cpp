@@ -10,26 +10,74 @@
 namespace widgets {
 namespace {
 
-QString conflictQuestion(const store::DataSet& rows, bool deleting) {
+QString rowName(const store::DataSet& rows, const store::ConflictDetails& details) {
     const QString noun = rows.rowNoun().isEmpty() ? QStringLiteral("row") : rows.rowNoun();
-    const QString caption = rows.rowCaption();
-    const QString row = caption.isEmpty() ? QStringLiteral("this %1").arg(noun)
-                                          : QStringLiteral("the %1 \"%2\"").arg(noun, caption);
-    if (deleting)
-        return QStringLiteral("Another program changed or deleted %1 since it was read, so it was "
-                              "not deleted.\n\n"
-                              "Delete anyway: delete it as the file holds it now.\n"
-                              "Take the other version: show it as the file holds it now, or no "
-                              "more if it was deleted.\n"
-                              "Back: leave it as it is.")
-            .arg(row);
-    return QStringLiteral("Another program changed or deleted %1 since it was read, so what was "
-                          "typed was not saved.\n\n"
-                          "Keep my values: save what was typed over the other program's version.\n"
-                          "Take the other version: drop what was typed and show the %2 as the "
+    return details.caption.isEmpty() ? QStringLiteral("this %1").arg(noun)
+                                     : QStringLiteral("the %1 \"%2\"").arg(noun, details.caption);
+}
+
+// Both sides of every field that differs, so that the user knows what each answer keeps.
+QString differences(const store::ConflictDetails& details) {
+    QString lines;
+    for (const store::ConflictField& field : details.fields) {
+        lines += field.typed ? QStringLiteral("%1: typed \"%2\"; in the file \"%3\"\n")
+                                   .arg(field.name, field.mine, field.theirs)
+                             : QStringLiteral("%1: not typed here; in the file \"%2\"\n")
+                                   .arg(field.name, field.theirs);
+    }
+    return lines.isEmpty() ? lines : lines + QLatin1Char('\n');
+}
+
+QString deletedRowQuestion(const store::DataSet& rows, const store::ConflictDetails& details) {
+    const QString noun = rows.rowNoun().isEmpty() ? QStringLiteral("row") : rows.rowNoun();
+    return QStringLiteral("Another program deleted %1 since it was read, so what was typed was "
+                          "not saved.\n\n"
+                          "Save it again: save the %2 with what was typed under its old number "
+                          "%3, so that whatever names that number (a contact's loans) belongs "
+                          "to it again.\n"
+                          "Let it go: drop what was typed; the %2 stays deleted.\n"
+                          "Back to editing: keep what was typed, unsaved, for now.")
+        .arg(rowName(rows, details), noun, details.key.toString());
+}
+
+QString changedRowQuestion(const store::DataSet& rows, const store::ConflictDetails& details) {
+    const QString noun = rows.rowNoun().isEmpty() ? QStringLiteral("row") : rows.rowNoun();
+    return QStringLiteral("Another program changed %1 since it was read, so what was typed was "
+                          "not saved.\n\n%2"
+                          "Keep my values: save the fields typed here over the file's values; "
+                          "the other program's changes to the fields not typed here stay.\n"
+                          "Take the other version: drop what was typed and show the %3 as the "
                           "file holds it now.\n"
                           "Back to editing: keep what was typed, unsaved, for now.")
-        .arg(row, noun);
+        .arg(rowName(rows, details), differences(details), noun);
+}
+
+QString deleteQuestion(const store::DataSet& rows, const store::ConflictDetails& details) {
+    return QStringLiteral("Another program %1 %2 since it was read, so it was not deleted.\n\n%3"
+                          "Delete anyway: delete it as the file holds it now.\n"
+                          "Take the other version: show it as the file holds it now, or no "
+                          "more if it was deleted.\n"
+                          "Back: leave it as it is.")
+        .arg(details.rowDeleted ? QStringLiteral("deleted") : QStringLiteral("changed"),
+             rowName(rows, details), differences(details));
+}
+
+ConflictKind conflictKind(const store::ConflictError& conflict) {
+    if (conflict.operation() == store::ConflictError::Operation::Delete)
+        return ConflictKind::Delete;
+    return conflict.details().rowDeleted ? ConflictKind::Deleted : ConflictKind::Changed;
+}
+
+QString conflictQuestion(const store::DataSet& rows, const store::ConflictError& conflict) {
+    switch (conflictKind(conflict)) {
+    case ConflictKind::Changed:
+        break;
+    case ConflictKind::Deleted:
+        return deletedRowQuestion(rows, conflict.details());
+    case ConflictKind::Delete:
+        return deleteQuestion(rows, conflict.details());
+    }
+    return changedRowQuestion(rows, conflict.details());
 }
 
 HandlerResult resolveConflict(QWidget* window, const store::ConflictError& conflict) {
@@ -39,8 +87,8 @@ HandlerResult resolveConflict(QWidget* window, const store::ConflictError& confl
         return HandlerResult::Failed;
     }
     const bool deleting = conflict.operation() == store::ConflictError::Operation::Delete;
-    switch (
-        MessageBoxes::instance().askConflict(window, conflictQuestion(*rows, deleting), deleting)) {
+    switch (MessageBoxes::instance().askConflict(window, conflictQuestion(*rows, conflict),
+                                                 conflictKind(conflict))) {
     case ConflictAnswer::KeepMine:
         return runHandler(window, [rows, deleting] {
             deleting ? rows->DeleteOverwriting() : rows->PostOverwriting();

@@ -31,6 +31,22 @@ public:
     }
 };
 
+// Keep mine, take theirs, back.
+QStringList conflictButtons(ConflictKind kind) {
+    switch (kind) {
+    case ConflictKind::Changed:
+        break;
+    case ConflictKind::Deleted:
+        return {QStringLiteral("Save it again"), QStringLiteral("Let it go"),
+                QStringLiteral("Back to editing")};
+    case ConflictKind::Delete:
+        return {QStringLiteral("Delete anyway"), QStringLiteral("Take the other version"),
+                QStringLiteral("Back")};
+    }
+    return {QStringLiteral("Keep my values"), QStringLiteral("Take the other version"),
+            QStringLiteral("Back to editing")};
+}
+
 // The real boxes. Boxes without a parent are centred on the screen.
 class SystemMessageBoxes : public MessageBoxes {
 public:
@@ -64,17 +80,14 @@ public:
         return box.exec() == QMessageBox::Yes;
     }
 
-    ConflictAnswer askConflict(QWidget* parent, const QString& question, bool deleting) override {
+    ConflictAnswer askConflict(QWidget* parent, const QString& question,
+                               ConflictKind kind) override {
         PlainMessageBox box(QMessageBox::Warning, applicationTitle(), question,
                             QMessageBox::NoButton, parent ? parent->window() : nullptr);
-        QAbstractButton* keep = box.addButton(deleting ? QStringLiteral("Delete anyway")
-                                                       : QStringLiteral("Keep my values"),
-                                              QMessageBox::AcceptRole);
-        QAbstractButton* take =
-            box.addButton(QStringLiteral("Take the other version"), QMessageBox::DestructiveRole);
-        QPushButton* back =
-            box.addButton(deleting ? QStringLiteral("Back") : QStringLiteral("Back to editing"),
-                          QMessageBox::RejectRole);
+        const QStringList captions = conflictButtons(kind);
+        QAbstractButton* keep = box.addButton(captions.at(0), QMessageBox::AcceptRole);
+        QAbstractButton* take = box.addButton(captions.at(1), QMessageBox::DestructiveRole);
+        QPushButton* back = box.addButton(captions.at(2), QMessageBox::RejectRole);
         keep->setObjectName(QStringLiteral("keepMine"));
         take->setObjectName(QStringLiteral("takeTheirs"));
         back->setObjectName(QStringLiteral("backToEditing"));

@@ -8,9 +8,17 @@ class QWidget;
 
 namespace widgets {
 
+// What another program's change refused.
+enum class ConflictKind {
+    Changed, // a save: the other program changed the row
+    Deleted, // a save: the other program deleted the row
+    Delete,  // a delete
+};
+
 // The answers to a save or delete that another program's change refused.
 enum class ConflictAnswer {
-    KeepMine,      // write the user's values (or delete) over the other program's version
+    KeepMine,      // write the user's values (or delete) over the other program's version, or
+                   // save a deleted row again under its key
     TakeTheirs,    // drop the user's values and read the row again as the file holds it
     BackToEditing, // change nothing for now
 };
@@ -43,7 +51,8 @@ public:
     // A save or delete refused because another program changed or deleted the row: warning icon,
     // the application title as caption, the question, and a button for each answer; Escape and
     // Enter go back, so that neither side's values go by accident.
-    virtual ConflictAnswer askConflict(QWidget* parent, const QString& question, bool deleting) = 0;
+    virtual ConflictAnswer askConflict(QWidget* parent, const QString& question,
+                                       ConflictKind kind) = 0;
     // After the start-up error box for a database file that does not exist: the question icon,
     // the application title as caption, the question, and a button for each answer; Escape
     // quits, Enter makes a new, empty file.

@@ -27,7 +27,8 @@ public:
     bool confirmLoss(QWidget* parent, const QString& question) override {
         return confirm(parent, question);
     }
-    widgets::ConflictAnswer askConflict(QWidget*, const QString& question, bool) override {
+    widgets::ConflictAnswer askConflict(QWidget*, const QString& question,
+                                        widgets::ConflictKind) override {
         conflicts << question;
         return conflictAnswer;
     }

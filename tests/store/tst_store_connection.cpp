@@ -556,23 +556,33 @@ private slots:
         QTest::addColumn<int>("contacts");  // in the file afterwards
         QTest::addColumn<QString>("names"); // the first names in the file, by id
         QTest::addColumn<QString>("shown"); // the table's rows afterwards
-        // The table sees the other program's phone only when it reads again.
+        // The fields that differ, as the error tells them: name:mine>theirs, * when typed.
+        QTest::addColumn<QString>("differences");
+        const QString changedSave = QStringLiteral("ime:Anna>Ani* tel:111>222");
+        const QString changedDelete = QStringLiteral("ime:Ana>Ani tel:111>222");
+        // The table sees the other program's phone only when it reads again; it keeps its
+        // phone where only the name was typed.
         QTest::newRow("changed, save, keep") << false << false << true << 2 << "Anna Boris"
-                                             << "Anna/111 Boris/";
+                                             << "Anna/111 Boris/" << changedSave;
         QTest::newRow("changed, save, take") << false << false << false << 2 << "Ani Boris"
-                                             << "Ani/222 Boris/";
-        QTest::newRow("deleted, save, keep") << true << false << true << 2 << "Boris Anna"
-                                             << "Anna/111 Boris/";
+                                             << "Ani/222 Boris/" << changedSave;
+        // Saved again under its old number, so it stays before Boris.
+        QTest::newRow("deleted, save, keep") << true << false << true << 2 << "Anna Boris"
+                                             << "Anna/111 Boris/"
+                                             << "";
         QTest::newRow("deleted, save, take") << true << false << false << 1 << "Boris"
-                                             << "Boris/";
+                                             << "Boris/"
+                                             << "";
         QTest::newRow("changed, delete, keep") << false << true << true << 1 << "Boris"
-                                               << "Boris/";
+                                               << "Boris/" << changedDelete;
         QTest::newRow("changed, delete, take") << false << true << false << 2 << "Ani Boris"
-                                               << "Ani/222 Boris/";
+                                               << "Ani/222 Boris/" << changedDelete;
         QTest::newRow("deleted, delete, keep") << true << true << true << 1 << "Boris"
-                                               << "Boris/";
+                                               << "Boris/"
+                                               << "";
         QTest::newRow("deleted, delete, take") << true << true << false << 1 << "Boris"
-                                               << "Boris/";
+                                               << "Boris/"
+                                               << "";
     }
 
     void conflictAnswers() {
@@ -582,6 +592,7 @@ private slots:
         QFETCH(int, contacts);
         QFETCH(QString, names);
         QFETCH(QString, shown);
+        QFETCH(QString, differences);
         m_db->addContact({{"ime", "Ana"}, {"tel", "111"}});
         m_db->addContact({{"ime", "Boris"}});
         auto connection = openConnection();
@@ -599,6 +610,15 @@ private slots:
             QCOMPARE(conflict.dataSet(), table.get());
             QCOMPARE(conflict.operation(),
                      deleting ? ConflictError::Operation::Delete : ConflictError::Operation::Save);
+            const ConflictDetails& details = conflict.details();
+            QCOMPARE(details.rowDeleted, otherDeletes);
+            QCOMPARE(details.key.toInt(), 1);
+            QCOMPARE(details.caption, QStringLiteral("Ana"));
+            QStringList fields;
+            for (const ConflictField& field : details.fields)
+                fields << QStringLiteral("%1:%2>%3%4")
+                              .arg(field.name, field.mine, field.theirs, field.typed ? "*" : "");
+            QCOMPARE(fields.join(QLatin1Char(' ')), differences);
         }
         QCOMPARE(table->rowCaption(), deleting ? QStringLiteral("Ana") : QStringLiteral("Anna"));
 

@@ -675,15 +675,16 @@ void TestLoans::conflictingSaveAsksHowToGoOn() {
                         {umbrella});
 
     QTest::keyClick(grid(), Qt::Key_Down);
-    QCOMPARE(m_boxes->conflicts, QStringList{QStringLiteral(
-                                     "Another program changed or deleted the loan \"Red "
-                                     "umbrella\" since it was read, so what was typed was not "
-                                     "saved.\n\n"
-                                     "Keep my values: save what was typed over the other "
-                                     "program's version.\n"
-                                     "Take the other version: drop what was typed and show the "
-                                     "loan as the file holds it now.\n"
-                                     "Back to editing: keep what was typed, unsaved, for now.")});
+    QCOMPARE(m_boxes->conflicts,
+             QStringList{QStringLiteral(
+                 "Another program changed the loan \"Umbrella\" since it was read, so what was "
+                 "typed was not saved.\n\n"
+                 "what: typed \"Red umbrella\"; in the file \"Parasol\"\n\n"
+                 "Keep my values: save the fields typed here over the file's values; the other "
+                 "program's changes to the fields not typed here stay.\n"
+                 "Take the other version: drop what was typed and show the loan as the file "
+                 "holds it now.\n"
+                 "Back to editing: keep what was typed, unsaved, for now.")});
     QVERIFY(m_boxes->errors.isEmpty());
     QCOMPARE(m_owner->tblzaemi->State(), store::DataSetState::Edit);
     QCOMPARE(cellText(0, 0), QStringLiteral("Red umbrella"));
@@ -720,8 +721,8 @@ void TestLoans::loanDeletedByAnotherProgram() {
     click("cxButton3");
     QCOMPARE(m_boxes->conflicts.size(), 1);
     QVERIFY2(m_boxes->conflicts.first().startsWith(
-                 QStringLiteral("Another program changed or deleted the loan \"Umbrella\" since "
-                                "it was read, so it was not deleted.")),
+                 QStringLiteral("Another program deleted the loan \"Umbrella\" since it was "
+                                "read, so it was not deleted.")),
              qPrintable(m_boxes->conflicts.first()));
     QVERIFY(m_boxes->errors.isEmpty());
     QStringList rows;

@@ -12,9 +12,11 @@
 #include "MessageBoxes.h"
 #include "Field.h"
 #include "FormatSettings.h"
+#include "Statement.h"
 #include "Table.h"
 #include "TestDatabase.h"
 
+#include <QAbstractButton>
 #include <QCalendarWidget>
 #include <QClipboard>
 #include <QDir>
@@ -118,6 +120,8 @@ private slots:
     void pasteIntoTheEditor();
     void conflictingSaveAsksHowToGoOn_data();
     void conflictingSaveAsksHowToGoOn();
+    void realConflictBoxShowsBothSides_data();
+    void realConflictBoxShowsBothSides();
 
     void screenshots();
 
@@ -896,15 +900,94 @@ void TestNewPerson::conflictingSaveAsksHowToGoOn() {
     QCOMPARE(stayedOpen, answer == int(widgets::ConflictAnswer::BackToEditing));
     QVERIFY(m_boxes->errors.isEmpty());
     QVERIFY(!m_boxes->conflicts.isEmpty());
-    QVERIFY2(m_boxes->conflicts.first().startsWith(
-                 QStringLiteral("Another program changed or deleted the contact \"Ana Maria\"")),
-             qPrintable(m_boxes->conflicts.first()));
+    // Named as read; the phone on both sides; the birth date typed into a field the other
+    // program left as it was.
+    const QString question = m_boxes->conflicts.first();
+    QVERIFY2(question.startsWith(QStringLiteral("Another program changed the contact \"Ana\"")),
+             qPrintable(question));
+    QVERIFY2(question.contains(QStringLiteral("\ntel: typed \"0888\"; in the file \"555\"\n")),
+             qPrintable(question));
+    QVERIFY2(question.contains(QStringLiteral("\nrd: typed \"05.03.1980\"; in the file \"\"\n")),
+             qPrintable(question));
     QCOMPARE(Ftrelvo->tbldanni->State(), DataSetState::Browse);
     const QString table = QStringLiteral("danni");
     QCOMPARE(m_database->value(table, QStringLiteral("tel"), id).toString(), phone);
     QCOMPARE(m_database->value(table, QStringLiteral("prezime"), id).toString(), second);
     QCOMPARE(field("tel")->AsWideString(), phone);
     QVERIFY(memoLines().contains(QStringLiteral("phones: {%1} / {} / {}").arg(phone)));
+}
+
+void TestNewPerson::realConflictBoxShowsBothSides_data() {
+    QTest::addColumn<QString>("other"); // what the other program does to contact 3 meanwhile
+    QTest::addColumn<QString>("press"); // in the real box
+    QTest::addColumn<QStringList>("boxLines");
+    QTest::addColumn<QString>("inFile"); // contact 3's first name and phone afterwards, or ""
+    QTest::addColumn<QString>("shot");
+    const QString deleted = QStringLiteral("DELETE FROM danni WHERE id = 3");
+    const QStringList deletedLines{
+        QStringLiteral("Another program deleted the contact \"Vera Ivanova\" since it was read, "
+                       "so what was typed was not saved."),
+        QStringLiteral("Save it again: save the contact with what was typed under its old number "
+                       "3, so that whatever names that number (a contact's loans) belongs to it "
+                       "again.")};
+    QTest::newRow("deleted, save it again") << deleted << "keepMine" << deletedLines << "Verka/333"
+                                            << "trelvo-conflict-deleted.png";
+    QTest::newRow("deleted, let it go") << deleted << "takeTheirs" << deletedLines << ""
+                                        << "";
+    QTest::newRow("changed, keep my values")
+        << QStringLiteral("UPDATE danni SET ime = 'Vesela', tel = '999' WHERE id = 3") << "keepMine"
+        << QStringList{QStringLiteral("Another program changed the contact \"Vera Ivanova\" "
+                                      "since it was read, so what was typed was not saved."),
+                       QStringLiteral("ime: typed \"Verka\"; in the file \"Vesela\""),
+                       QStringLiteral("tel: not typed here; in the file \"999\"")}
+        << "Verka/999"
+        << "trelvo-conflict-changed.png";
+}
+
+// Through the editor and the real box: another program deleted or changed the contact being
+// edited. Saved again, the contact keeps its number and so its loans, checked in the file.
+void TestNewPerson::realConflictBoxShowsBothSides() {
+    QFETCH(QString, other);
+    QFETCH(QString, press);
+    QFETCH(QStringList, boxLines);
+    QFETCH(QString, inFile);
+    QFETCH(QString, shot);
+    m_database->addContact({{"ime", "Ana"}});
+    m_database->addContact({{"ime", "Boris"}});
+    QCOMPARE(m_database->addContact({{"ime", "Vera"}, {"familia", "Ivanova"}, {"tel", "333"}}), 3);
+    m_database->addLoan({{"what", "Drill"}, {"client_ID", 3}});
+    m_database->addLoan({{"what", "Ladder"}, {"client_ID", 3}});
+    m_boxes.reset();
+    openMainWindow();
+    QCOMPARE(field("id")->AsInteger(), 3);
+    QString text;
+    const ModalDriver<QMessageBox> box([&](QMessageBox* conflict) {
+        text = conflict->text();
+        const QString folder = qEnvironmentVariable("TRELVO_SCREENSHOT_DIR");
+        if (!folder.isEmpty() && !shot.isEmpty())
+            conflict->grab().save(QDir(folder).filePath(shot));
+        conflict->findChild<QAbstractButton*>(press)->click();
+    });
+    withEditor(command("Action7"), [&](TfmNewPerson* editor) {
+        typeInto(editor, QStringLiteral("cxDBTextEdit1"), QStringLiteral("Verka"));
+        m_database->execute(other);
+        pressOk(editor);
+        QVERIFY(!editor->isVisible());
+    });
+    for (const QString& line : std::as_const(boxLines))
+        QVERIFY2(text.contains(line), qPrintable(text));
+    QCOMPARE(Ftrelvo->tbldanni->State(), DataSetState::Browse);
+    QCOMPARE(m_database->count(QStringLiteral("danni")), inFile.isEmpty() ? 2 : 3);
+    store::Statement contact(m_database->connection(),
+                             QStringLiteral("SELECT ime || '/' || tel FROM danni WHERE id = 3"),
+                             QString());
+    QCOMPARE(contact.step() ? contact.column(0).toString() : QString(), inFile);
+    store::Statement loans(m_database->connection(),
+                           QStringLiteral("SELECT count(*) FROM zaemi WHERE client_ID = 3"),
+                           QString());
+    QVERIFY(loans.step());
+    QCOMPARE(loans.column(0).toInt(), 2);
+    QCOMPARE(Ftrelvo->tbldanni->RecordCount(), inFile.isEmpty() ? 2 : 3);
 }
 
 void TestNewPerson::screenshots() {

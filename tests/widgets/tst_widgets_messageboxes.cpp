@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -213,28 +214,42 @@ void TestWidgetsMessageBoxes::alertBox() {
 }
 
 void TestWidgetsMessageBoxes::conflictBox_data() {
-    QTest::addColumn<bool>("deleting");
+    QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("press"); // a button's name, or a key
     QTest::addColumn<int>("answer");
     QTest::addColumn<QString>("buttons");
-    const QString saving = QStringLiteral("Keep my values|Take the other version|Back to editing");
-    const QString deleting = QStringLiteral("Delete anyway|Take the other version|Back");
-    const auto add = [&](const char* name, bool deletes, const char* press,
+    using widgets::ConflictKind;
+    const QMap<ConflictKind, QString> buttons{
+        {ConflictKind::Changed,
+         QStringLiteral("Keep my values|Take the other version|Back to editing")},
+        {ConflictKind::Deleted, QStringLiteral("Save it again|Let it go|Back to editing")},
+        {ConflictKind::Delete, QStringLiteral("Delete anyway|Take the other version|Back")}};
+    const auto add = [&](const char* name, ConflictKind kind, const char* press,
                          widgets::ConflictAnswer answer) {
-        QTest::newRow(name) << deletes << press << int(answer) << (deletes ? deleting : saving);
+        QTest::newRow(name) << int(kind) << press << int(answer) << buttons.value(kind);
     };
-    add("save, keep", false, "keepMine", widgets::ConflictAnswer::KeepMine);
-    add("save, take", false, "takeTheirs", widgets::ConflictAnswer::TakeTheirs);
-    add("save, back", false, "backToEditing", widgets::ConflictAnswer::BackToEditing);
-    add("save, Escape goes back", false, "Escape", widgets::ConflictAnswer::BackToEditing);
-    add("save, Enter goes back", false, "Enter", widgets::ConflictAnswer::BackToEditing);
-    add("delete, keep", true, "keepMine", widgets::ConflictAnswer::KeepMine);
-    add("delete, take", true, "takeTheirs", widgets::ConflictAnswer::TakeTheirs);
-    add("delete, Escape goes back", true, "Escape", widgets::ConflictAnswer::BackToEditing);
+    add("save, keep", ConflictKind::Changed, "keepMine", widgets::ConflictAnswer::KeepMine);
+    add("save, take", ConflictKind::Changed, "takeTheirs", widgets::ConflictAnswer::TakeTheirs);
+    add("save, back", ConflictKind::Changed, "backToEditing",
+        widgets::ConflictAnswer::BackToEditing);
+    add("save, Escape goes back", ConflictKind::Changed, "Escape",
+        widgets::ConflictAnswer::BackToEditing);
+    add("save, Enter goes back", ConflictKind::Changed, "Enter",
+        widgets::ConflictAnswer::BackToEditing);
+    add("deleted, save again", ConflictKind::Deleted, "keepMine",
+        widgets::ConflictAnswer::KeepMine);
+    add("deleted, let it go", ConflictKind::Deleted, "takeTheirs",
+        widgets::ConflictAnswer::TakeTheirs);
+    add("deleted, Enter goes back", ConflictKind::Deleted, "Enter",
+        widgets::ConflictAnswer::BackToEditing);
+    add("delete, keep", ConflictKind::Delete, "keepMine", widgets::ConflictAnswer::KeepMine);
+    add("delete, take", ConflictKind::Delete, "takeTheirs", widgets::ConflictAnswer::TakeTheirs);
+    add("delete, Escape goes back", ConflictKind::Delete, "Escape",
+        widgets::ConflictAnswer::BackToEditing);
 }
 
 void TestWidgetsMessageBoxes::conflictBox() {
-    QFETCH(bool, deleting);
+    QFETCH(int, kind);
     QFETCH(QString, press);
     QFETCH(int, answer);
     QFETCH(QString, buttons);
@@ -249,8 +264,7 @@ void TestWidgetsMessageBoxes::conflictBox() {
             captions << QStringLiteral("(the default is not Back)");
         if (press == QLatin1String("keepMine"))
             box->grab().save(QDir(QCoreApplication::applicationDirPath())
-                                 .filePath(deleting ? QStringLiteral("conflict-delete-box.png")
-                                                    : QStringLiteral("conflict-save-box.png")));
+                                 .filePath(QStringLiteral("conflict-box-%1.png").arg(kind)));
         if (press == QLatin1String("Escape"))
             QTest::keyClick(box, Qt::Key_Escape);
         else if (press == QLatin1String("Enter"))
@@ -258,7 +272,8 @@ void TestWidgetsMessageBoxes::conflictBox() {
         else
             box->findChild<QAbstractButton*>(press)->click();
     });
-    QCOMPARE(int(widgets::MessageBoxes::instance().askConflict(nullptr, question, deleting)),
+    QCOMPARE(int(widgets::MessageBoxes::instance().askConflict(nullptr, question,
+                                                               widgets::ConflictKind(kind))),
              answer);
     QCOMPARE(seen.title, QStringLiteral("Trelvo"));
     QCOMPARE(seen.text, question);
@@ -313,8 +328,11 @@ void TestWidgetsMessageBoxes::conflictAnsweredThroughTheRealBox() {
     const widgets::HandlerResult result = widgets::runHandler(&window, [&] { table.Post(); });
     QCOMPARE(result,
              pending ? widgets::HandlerResult::BackToEditing : widgets::HandlerResult::Done);
-    QVERIFY2(seen.text.startsWith(QStringLiteral(
-                 "Another program changed or deleted the contact \"Anna\" since it was read")),
+    // Named as read, with both sides of the field that differs.
+    QVERIFY2(seen.text.startsWith(
+                 QStringLiteral("Another program changed the contact \"Ana\" since it was read")),
+             qPrintable(seen.text));
+    QVERIFY2(seen.text.contains(QStringLiteral("\nime: typed \"Anna\"; in the file \"Hanna\"\n")),
              qPrintable(seen.text));
     QCOMPARE(seen.icon, QMessageBox::Warning);
     QCOMPARE(database.value(QStringLiteral("danni"), QStringLiteral("ime"), 1).toString(), inFile);
