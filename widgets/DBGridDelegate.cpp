@@ -1,6 +1,8 @@
 #include "DBGridDelegate.h"
 
+#include "DBGridModel.h"
 #include "DBTableView.h"
+#include "InputError.h"
 #include "OneLineValidator.h"
 #include "RefusedEntry.h"
 
@@ -19,8 +21,17 @@ DBGridDelegate::DBGridDelegate(QAbstractItemView* view)
 QWidget* DBGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                       const QModelIndex& index) const {
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-    if (auto* text = qobject_cast<QLineEdit*>(editor))
-        text->setValidator(new OneLineValidator(text));
+    auto* text = qobject_cast<QLineEdit*>(editor);
+    if (!text)
+        return editor;
+    // Typing stops at the field's size, with the reason, as in the editor's fields.
+    auto* validator = new OneLineValidator(text);
+    const auto* model = qobject_cast<const DBGridModel*>(index.model());
+    validator->setLimitFor(model ? model->fieldAt(index.column()) : nullptr,
+                           index.data(Qt::EditRole).toString());
+    text->setValidator(validator);
+    connect(text, &QLineEdit::inputRejected, text,
+            [text, validator] { showTooLong(text, *validator); });
     return editor;
 }
 

@@ -5,22 +5,7 @@
 #include "InputError.h"
 #include "OneLineValidator.h"
 
-#include <QToolTip>
-
-#include <algorithm>
-
 namespace widgets {
-
-namespace {
-
-// A value stored longer than the field (by another program) still shows whole.
-qsizetype limitFor(const store::Field* field, const QString& value) {
-    if (!field || field->Size() <= 0)
-        return 0;
-    return std::max<qsizetype>(field->Size(), store::characterCount(value));
-}
-
-} // namespace
 
 DBTextEdit::DBTextEdit(QWidget* parent)
     : BoundControl(
@@ -35,7 +20,7 @@ DBTextEdit::DBTextEdit(QWidget* parent)
 void DBTextEdit::showValue() {
     const store::Field* field = shownField();
     const QString value = field ? field->AsWideString() : QString();
-    m_validator->setLimit(limitFor(field, value));
+    m_validator->setLimitFor(field, value);
     showInputError(this, QString());
     if (text() == value)
         return;
@@ -55,11 +40,7 @@ void DBTextEdit::edited() {
 }
 
 void DBTextEdit::refused() {
-    const QString reason = QStringLiteral("%1 characters do not fit: this field takes at most %2")
-                               .arg(m_validator->refusedLength())
-                               .arg(m_validator->limit());
-    showInputError(this, reason);
-    QToolTip::showText(mapToGlobal(QPoint(0, height())), reason, this);
+    showTooLong(this, *m_validator);
 }
 
 } // namespace widgets

@@ -2,7 +2,15 @@
 
 #include "Field.h"
 
+#include <algorithm>
+
 namespace widgets {
+
+void OneLineValidator::setLimitFor(const store::Field* field, const QString& value) {
+    m_limit = !field || field->Size() <= 0
+                  ? 0
+                  : std::max<qsizetype>(field->Size(), store::characterCount(value));
+}
 
 QValidator::State OneLineValidator::validate(QString& input, int&) const {
     for (QChar& c : input) {

@@ -2,6 +2,10 @@
 
 #include <QValidator>
 
+namespace store {
+class Field;
+}
+
 namespace widgets {
 
 // Takes a one-line text of at most `limit` characters (none when 0); any longer is refused as a
@@ -13,6 +17,8 @@ public:
     using QValidator::QValidator;
 
     void setLimit(qsizetype limit) { m_limit = limit; }
+    // The field's size; a value stored longer than it (by another program) still fits whole.
+    void setLimitFor(const store::Field* field, const QString& value);
     qsizetype limit() const { return m_limit; }
     qsizetype refusedLength() const { return m_refusedLength; }
 

@@ -75,6 +75,7 @@ private slots:
     void pastedLineBreakInWhatBecomesABlank();
     void tooLongWhatIsRefusedAndKeptTyped_data();
     void tooLongWhatIsRefusedAndKeptTyped();
+    void typingIntoWhatStopsAtItsSize();
     void conflictingSaveAsksHowToGoOn_data();
     void conflictingSaveAsksHowToGoOn();
     void loanDeletedByAnotherProgram_data();
@@ -604,22 +605,27 @@ void TestLoans::tooLongWhatIsRefusedAndKeptTyped_data() {
 }
 
 // A What longer than its column is refused; the cell opens again with everything typed, and no
-// later action saves the new loan without it. Once it is short enough, it is saved.
+// later action saves the loan without it. Once it is short enough, it is saved. Typing stops at
+// the column's size (below), so the text comes from another program that stored it longer: the
+// cell takes it whole, and one character less is still too long.
 void TestLoans::tooLongWhatIsRefusedAndKeptTyped() {
     QFETCH(QString, then);
+    const QString stored = QStringLiteral("Saw ") + QString(201, u'x');
+    const qint64 saw = m_database->addLoan({{"what", stored}, {"client_ID", m_boris}});
+    m_owner->tblzaemi->Refresh();
     selectContact(m_boris);
     QVERIFY(openWindow());
-    click("cxButton2");
-    QTRY_COMPARE(grid()->currentIndex().row(), 1);
     QLineEdit* editor = static_cast<QLineEdit*>(editCell(1, 0));
     QVERIFY(editor);
-    const QString typed = QStringLiteral("Saw ") + QString(197, u'x');
-    QTest::keyClicks(editor, typed);
+    QCOMPARE(editor->text(), stored);
+    const QString typed = stored.chopped(1);
+    editor->end(false);
+    QTest::keyClick(editor, Qt::Key_Backspace);
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_COMPARE(m_boxes->errors.size(), 1);
     QCOMPARE(m_boxes->errors,
              QStringList{QStringLiteral(
-                 "tblzaemi: The value of 'what' is too long: 201 characters, at most 200.")});
+                 "tblzaemi: The value of 'what' is too long: 204 characters, at most 200.")});
     QTRY_VERIFY(openEditor());
     QCOMPARE(openEditor()->text(), typed);
     QCOMPARE(grid()->currentIndex(), grid()->model()->index(1, 0));
@@ -630,23 +636,45 @@ void TestLoans::tooLongWhatIsRefusedAndKeptTyped() {
     QVERIFY(m_boxes->questions.isEmpty());
     QVERIFY(m_window->isVisible());
     QCOMPARE(child<QPushButton>("cxButton4")->text(), QStringLiteral("Show All"));
-    QCOMPARE(m_owner->tblzaemi->State(), store::DataSetState::Insert);
-    QCOMPARE(m_database->count(QStringLiteral("zaemi")), 4);
+    QCOMPARE(m_database->count(QStringLiteral("zaemi")), 5);
+    QCOMPARE(m_database->value(QStringLiteral("zaemi"), QStringLiteral("what"), saw).toString(),
+             stored);
     QTRY_VERIFY(openEditor());
     editor = openEditor();
     QCOMPARE(editor->text(), typed);
 
     editor->setFocus();
     editor->end(false);
-    QTest::keyClick(editor, Qt::Key_Backspace);
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(editor, Qt::Key_Backspace);
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_VERIFY(!openEditor());
     click("cxButton4");
-    QCOMPARE(m_database->count(QStringLiteral("zaemi")), 5);
+    QCOMPARE(m_database->value(QStringLiteral("zaemi"), QStringLiteral("what"), saw).toString(),
+             typed.chopped(4));
+    QCOMPARE(m_boxes->errors.size(), 2);
+}
+
+// As in the editor's fields: the 201st character is not taken, and the cell says why at once.
+void TestLoans::typingIntoWhatStopsAtItsSize() {
+    selectContact(m_boris);
+    QVERIFY(openWindow());
+    click("cxButton2");
+    QTRY_COMPARE(grid()->currentIndex().row(), 1);
+    auto* editor = static_cast<QLineEdit*>(editCell(1, 0));
+    QVERIFY(editor);
+    const QString typed = QStringLiteral("Saw ") + QString(197, u'x');
+    QTest::keyClicks(editor, typed);
+    QCOMPARE(editor->text(), typed.left(200));
+    QCOMPARE(editor->toolTip(),
+             QStringLiteral("201 characters do not fit: this field takes at most 200"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!openEditor());
+    click("cxButton4");
+    QVERIFY(m_boxes->errors.isEmpty());
     m_owner->tblzaemi->Last();
     QCOMPARE(m_owner->tblzaemi->FieldByName(QStringLiteral("what"))->AsWideString(),
-             typed.chopped(1));
-    QCOMPARE(m_boxes->errors.size(), 2);
+             typed.left(200));
 }
 
 void TestLoans::conflictingSaveAsksHowToGoOn_data() {
