@@ -1,5 +1,7 @@
 #include "MessageBoxes.h"
 
+#include "StayShown.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -28,6 +30,11 @@ public:
         : QMessageBox(icon, title, QString(), buttons, parent) {
         setTextFormat(Qt::PlainText);
         setText(text);
+        // As the secondary windows: a box asks for no minimise or maximise button, and one that
+        // a window manager minimises all the same comes back, since the program waits for it.
+        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       Qt::WindowCloseButtonHint);
+        restoreWhenMinimized(this);
     }
 };
 
