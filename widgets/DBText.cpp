@@ -2,6 +2,8 @@
 
 #include "Field.h"
 
+#include <QResizeEvent>
+
 namespace widgets {
 
 DBText::DBText(QWidget* parent)
@@ -12,7 +14,20 @@ DBText::DBText(QWidget* parent)
 
 void DBText::showValue() {
     const store::Field* field = link()->activeField();
-    setText(field ? field->displayText() : QString());
+    m_wholeText = field ? field->displayText() : QString();
+    showElided();
+}
+
+void DBText::resizeEvent(QResizeEvent* event) {
+    BoundControl::resizeEvent(event);
+    showElided();
+}
+
+void DBText::showElided() {
+    const QString shown =
+        fontMetrics().elidedText(m_wholeText, Qt::ElideRight, contentsRect().width());
+    setText(shown);
+    setToolTip(shown == m_wholeText ? QString() : m_wholeText);
 }
 
 } // namespace widgets

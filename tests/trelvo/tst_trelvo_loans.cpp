@@ -76,6 +76,7 @@ private slots:
     void tooLongWhatIsRefusedAndKeptTyped_data();
     void tooLongWhatIsRefusedAndKeptTyped();
     void typingIntoWhatStopsAtItsSize();
+    void longNameEndsInAnEllipsis();
     void conflictingSaveAsksHowToGoOn_data();
     void conflictingSaveAsksHowToGoOn();
     void loanDeletedByAnotherProgram_data();
@@ -675,6 +676,30 @@ void TestLoans::typingIntoWhatStopsAtItsSize() {
     m_owner->tblzaemi->Last();
     QCOMPARE(m_owner->tblzaemi->FieldByName(QStringLiteral("what"))->AsWideString(),
              typed.left(200));
+}
+
+// A name wider than its label is not cut off mid-letter: it ends in "…", and its tool tip
+// shows it whole.
+void TestLoans::longNameEndsInAnEllipsis() {
+    const QString part = QStringLiteral("Konstantinovna");
+    const qint64 id =
+        m_database->addContact({{"ime", part}, {"prezime", part}, {"familia", part + part}});
+    m_owner->tbldanni->Refresh();
+    selectContact(id);
+    QVERIFY(openWindow());
+    auto* name = child<QLabel>("DBText1");
+    const QString whole = QStringList{part, part, part + part}.join(QLatin1Char(' '));
+    QVERIFY2(name->text().endsWith(QStringLiteral("…")), qPrintable(name->text()));
+    QVERIFY(whole.startsWith(name->text().chopped(1)));
+    QVERIFY(name->fontMetrics().horizontalAdvance(name->text()) <= name->contentsRect().width());
+    QCOMPARE(name->toolTip(), whole);
+
+    closeWindow();
+    selectContact(m_ana);
+    QVERIFY(openWindow());
+    name = child<QLabel>("DBText1");
+    QCOMPARE(name->text(), QStringLiteral("Ana Maria Petrova"));
+    QVERIFY(name->toolTip().isEmpty());
 }
 
 void TestLoans::conflictingSaveAsksHowToGoOn_data() {

@@ -60,6 +60,16 @@ QVariantMap contact(const QString& first, const QVariantMap& more = {}) {
     return columns;
 }
 
+// How wide the typed part is drawn in the current cell: its red run along the cell's top, above
+// the letters.
+int redWidth(QTableView* view) {
+    const QImage shot = view->viewport()->grab(view->visualRect(view->currentIndex())).toImage();
+    int width = 0;
+    for (int x = 0; x < shot.width(); ++x)
+        width += shot.pixelColor(x, 1) == QColor(255, 0, 0) ? 1 : 0;
+    return width;
+}
+
 bool hasVisibleTopLevel() {
     const QWidgetList windows = QApplication::topLevelWidgets();
     return std::any_of(windows.cbegin(), windows.cend(),
@@ -94,6 +104,7 @@ private slots:
     void afterScanLastContactIsSelected();
     void clickBelowTheLastRowKeepsTheCurrentRowSelected();
     void incrementalSearchMovesToTypedName();
+    void incrementalSearchAfterTabOutOfTheMemo();
     void footerCountsContacts();
     void deleteAsksFirst_data();
     void deleteAsksFirst();
@@ -562,6 +573,33 @@ void TestTrelvoMain::clickBelowTheLastRowKeepsTheCurrentRowSelected() {
     QCOMPARE(view->currentIndex().row(), 0);
     QVERIFY(view->selectionModel()->isRowSelected(0));
     QVERIFY(view->hasFocus());
+}
+
+// The Tab that brings the focus to the list from the memo: the whole typed part is found and
+// drawn, not only its first letter.
+void TestTrelvoMain::incrementalSearchAfterTabOutOfTheMemo() {
+    m_db = std::make_unique<TestDatabase>();
+    for (const char* name : {"Ana", "Tina", "Tihomir", "Vera"})
+        m_db->addContact(contact(QString::fromLatin1(name)));
+    start();
+    auto* view = component<widgets::DBTableView>("cxGrid1DBTableView1");
+    auto* memo = component<QPlainTextEdit>("Memo1");
+    QTest::mouseClick(memo->viewport(), Qt::LeftButton);
+    QTRY_VERIFY(memo->hasFocus());
+    QTest::keyClick(memo, Qt::Key_Tab);
+    QTRY_VERIFY(view->hasFocus());
+    // Typed as a user types: what the view does between two keys runs in between.
+    QTest::keyClicks(view, QStringLiteral("T"));
+    QTest::qWait(50);
+    const int oneLetter = redWidth(view);
+    QTest::keyClicks(view, QStringLiteral("i"));
+    QTest::qWait(50);
+    QCOMPARE(view->incrementalSearchText(), QStringLiteral("Ti"));
+    QVERIFY2(redWidth(view) > oneLetter, qPrintable(QString::number(oneLetter)));
+    QCOMPARE(m_window->tbldanniime->AsString(), QStringLiteral("Tina"));
+    QTest::keyClick(view, Qt::Key_H);
+    QCOMPARE(view->incrementalSearchText(), QStringLiteral("Tih"));
+    QCOMPARE(m_window->tbldanniime->AsString(), QStringLiteral("Tihomir"));
 }
 
 void TestTrelvoMain::incrementalSearchMovesToTypedName() {
