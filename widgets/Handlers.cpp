@@ -10,8 +10,12 @@
 namespace widgets {
 namespace {
 
+QString nounOf(const store::DataSet& rows) {
+    return rows.rowNoun().isEmpty() ? QStringLiteral("row") : rows.rowNoun();
+}
+
 QString rowName(const store::DataSet& rows, const store::ConflictDetails& details) {
-    const QString noun = rows.rowNoun().isEmpty() ? QStringLiteral("row") : rows.rowNoun();
+    const QString noun = nounOf(rows);
     return details.caption.isEmpty() ? QStringLiteral("this %1").arg(noun)
                                      : QStringLiteral("the %1 \"%2\"").arg(noun, details.caption);
 }
@@ -29,7 +33,6 @@ QString differences(const store::ConflictDetails& details) {
 }
 
 QString deletedRowQuestion(const store::DataSet& rows, const store::ConflictDetails& details) {
-    const QString noun = rows.rowNoun().isEmpty() ? QStringLiteral("row") : rows.rowNoun();
     return QStringLiteral("Another program deleted %1 since it was read, so what was typed was "
                           "not saved.\n\n"
                           "Save it again: save the %2 with what was typed under its old number "
@@ -37,11 +40,10 @@ QString deletedRowQuestion(const store::DataSet& rows, const store::ConflictDeta
                           "to it again.\n"
                           "Let it go: drop what was typed; the %2 stays deleted.\n"
                           "Back to editing: keep what was typed, unsaved, for now.")
-        .arg(rowName(rows, details), noun, details.key.toString());
+        .arg(rowName(rows, details), nounOf(rows), details.key.toString());
 }
 
 QString changedRowQuestion(const store::DataSet& rows, const store::ConflictDetails& details) {
-    const QString noun = rows.rowNoun().isEmpty() ? QStringLiteral("row") : rows.rowNoun();
     return QStringLiteral("Another program changed %1 since it was read, so what was typed was "
                           "not saved.\n\n%2"
                           "Keep my values: save the fields typed here over the file's values; "
@@ -49,7 +51,7 @@ QString changedRowQuestion(const store::DataSet& rows, const store::ConflictDeta
                           "Take the other version: drop what was typed and show the %3 as the "
                           "file holds it now.\n"
                           "Back to editing: keep what was typed, unsaved, for now.")
-        .arg(rowName(rows, details), differences(details), noun);
+        .arg(rowName(rows, details), differences(details), nounOf(rows));
 }
 
 QString deleteQuestion(const store::DataSet& rows, const store::ConflictDetails& details) {
