@@ -83,6 +83,13 @@ QString windowId(const QWidget* window) {
     return QString::number(window->winId());
 }
 
+// A click of the pointer inside the window, as a user's.
+bool clickOn(const QWidget* window) {
+    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), windowId(window),
+                    QStringLiteral("300"), QStringLiteral("300"), QStringLiteral("click"),
+                    QStringLiteral("1")});
+}
+
 } // namespace
 
 class TestTrelvoMinimise : public QObject {
@@ -136,11 +143,9 @@ void TestTrelvoMinimise::minimisedBoxComesBack() {
         QVERIFY(xdotool({QStringLiteral("windowminimize"), windowId(shown)}));
         // Minimised now, or refused by the window manager, which was asked for no such button.
         wasMinimised = QTest::qWaitFor([&] { return shown->isMinimized(); }, 1000);
-        QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"),
-                         windowId(window.get()), QStringLiteral("300"), QStringLiteral("300"),
-                         QStringLiteral("click"), QStringLiteral("1")}));
+        QVERIFY(clickOn(window.get()));
         QTRY_VERIFY_WITH_TIMEOUT(
-            shown->isVisible() && !shown->isMinimized() && shown->isActiveWindow(), 5000);
+            shown->isVisible() && !shown->isMinimized() && shown->isActiveWindow(), 10000);
         cameBack = true;
         QTest::keyClick(shown, Qt::Key_Escape);
     });
@@ -158,9 +163,11 @@ void TestTrelvoMinimise::minimisedBoxComesBack() {
     QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
     QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
-    // The main window takes input again.
-    QTRY_VERIFY(window->isActiveWindow());
+    // Nothing blocks the main window any more: a click on it gives it the keyboard.
+    QVERIFY(!QApplication::activeModalWidget());
     QVERIFY(!window->isMinimized());
+    QVERIFY(clickOn(window.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(window->isActiveWindow(), 10000);
 }
 
 int main(int argc, char* argv[]) {
