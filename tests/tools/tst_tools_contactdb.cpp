@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -82,6 +83,8 @@ private slots:
     void createMakesPrivateFiles();
     void createInterruptedLeavesNoPartFile_data();
     void createInterruptedLeavesNoPartFile();
+    void createFollowsNoPlantedLink_data();
+    void createFollowsNoPlantedLink();
     void createRefusesExistingFile_data();
     void createRefusesExistingFile();
     void sampleContactsHaveVariety();
@@ -375,10 +378,12 @@ namespace {
 
 enum class Moment { Start, FileBegun, RowsWritten, FileInPlace };
 
+// The new file is built in a folder of its own beside the final name.
 qint64 largestFileSize(const QDir& folder) {
     qint64 largest = -1;
-    for (const QFileInfo& file : folder.entryInfoList(QDir::Files)) {
-        largest = qMax(largest, file.size());
+    QDirIterator files(folder.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        largest = qMax(largest, files.nextFileInfo().size());
     }
     return largest;
 }
@@ -450,8 +455,9 @@ void tst_tools_contactdb::createInterruptedLeavesNoPartFile() {
         }
     }
     if (signalNumber != SIGKILL) {
-        QStringList left = folder.entryList(QDir::Files);
+        QStringList left = folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         left.removeAll(QStringLiteral("4rd.mdb"));
+        left.removeAll(QStringLiteral("home"));
         QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
     }
     if (!QFile::exists(databasePath())) {
@@ -460,6 +466,69 @@ void tst_tools_contactdb::createInterruptedLeavesNoPartFile() {
         QVERIFY2(next.exitCode == 0, qPrintable(next.err));
         QCOMPARE(rows(QStringLiteral("danni")).size(), 3);
     }
+}
+
+namespace {
+
+bool writeFile(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+QByteArray fileContent(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+} // namespace
+
+void tst_tools_contactdb::createFollowsNoPlantedLink_data() {
+    QTest::addColumn<QStringList>("sides");
+    QTest::newRow("-wal") << QStringList{QStringLiteral("-wal")};
+    QTest::newRow("-shm") << QStringList{QStringLiteral("-shm")};
+    QTest::newRow("-journal") << QStringList{QStringLiteral("-journal")};
+    QTest::newRow("all three") << QStringList{QStringLiteral("-wal"), QStringLiteral("-shm"),
+                                              QStringLiteral("-journal")};
+}
+
+// Another user who may write the folder plants links, all through the create, at the names
+// beside the new file that its process id gives away; the files they point to stay as they were.
+void tst_tools_contactdb::createFollowsNoPlantedLink() {
+    QFETCH(QStringList, sides);
+    constexpr int kContacts = 20000;
+    const QDir folder(m_dir->path());
+    QVERIFY(folder.mkdir(QStringLiteral("victims")));
+    const QByteArray original = "another file of the user's, not to be touched\n";
+    for (const QString& side : sides)
+        QVERIFY(writeFile(folder.filePath(QStringLiteral("victims/") + side), original));
+
+    QProcess process;
+    process.setProcessEnvironment(childEnvironment(QString::fromLatin1(kPassword)));
+    process.setWorkingDirectory(m_dir->path());
+    process.start(
+        QStringLiteral(CONTACTDB_PATH),
+        {QStringLiteral("create"), QStringLiteral("--sample"), QString::number(kContacts)});
+    QVERIFY(process.waitForStarted());
+    const QString pending =
+        folder.filePath(QStringLiteral("4rd.mdb.new-%1").arg(process.processId()));
+    QDeadlineTimer deadline(kProcessTimeoutMs);
+    while (process.state() == QProcess::Running && !deadline.hasExpired()) {
+        for (const QString& side : sides) {
+            // Fails while the link is there; the create may remove it, and it comes back.
+            symlink(QFile::encodeName(folder.filePath(QStringLiteral("victims/") + side)),
+                    QFile::encodeName(pending + side));
+        }
+        process.waitForFinished(1);
+    }
+    QCOMPARE(process.state(), QProcess::NotRunning);
+    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+
+    for (const QString& side : sides) {
+        const QFileInfo victim(folder.filePath(QStringLiteral("victims/") + side));
+        QVERIFY2(victim.isFile() && !victim.isSymLink(), qPrintable(side));
+        QCOMPARE(fileContent(victim.filePath()), original);
+    }
+    QCOMPARE(rows(QStringLiteral("danni")).size(), kContacts);
 }
 
 void tst_tools_contactdb::createRefusesExistingFile_data() {

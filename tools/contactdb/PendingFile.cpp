@@ -2,13 +2,18 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace contactdb {
@@ -21,22 +26,28 @@ constexpr std::array<int, 4> kCaughtSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT}
 // The signal handler may only call async-signal-safe functions, so the names are kept ready as
 // plain bytes.
 char pendingNames[kJournalSuffixes.size()][PATH_MAX];
+char pendingFolder[PATH_MAX];
 struct sigaction previousActions[kCaughtSignals.size()];
 
 extern "C" void removePendingAndDie(int signalNumber) {
     for (const char* name : pendingNames)
         unlink(name);
+    rmdir(pendingFolder);
     signal(signalNumber, SIG_DFL);
     raise(signalNumber);
 }
 
-void setPendingNames(const QString& path) {
-    for (size_t i = 0; i < kJournalSuffixes.size(); ++i) {
-        const QByteArray name = QFile::encodeName(path + QLatin1String(kJournalSuffixes[i]));
-        if (size_t(name.size()) >= sizeof pendingNames[i])
-            throw std::runtime_error("the folder's path is too long");
-        std::memcpy(pendingNames[i], name.constData(), size_t(name.size()) + 1);
-    }
+void copyName(const QString& path, char (&target)[PATH_MAX]) {
+    const QByteArray name = QFile::encodeName(path);
+    if (size_t(name.size()) >= sizeof target)
+        throw std::runtime_error("the folder's path is too long");
+    std::memcpy(target, name.constData(), size_t(name.size()) + 1);
+}
+
+void setPendingNames(const QString& folder, const QString& path) {
+    copyName(folder, pendingFolder);
+    for (size_t i = 0; i < kJournalSuffixes.size(); ++i)
+        copyName(path + QLatin1String(kJournalSuffixes[i]), pendingNames[i]);
 }
 
 void catchSignals() {
@@ -52,26 +63,57 @@ void restoreSignals() {
         sigaction(kCaughtSignals[i], &previousActions[i], nullptr);
 }
 
+QString systemErrorText(int error) {
+    return QString::fromLocal8Bit(strerror(error));
+}
+
+// mkdtemp gives the folder mode 0700 whatever the umask, and a name nobody can foretell.
+QString makePrivateFolder(const QString& finalPath) {
+    QByteArray name = QFile::encodeName(
+        QStringLiteral("%1.new-%2-XXXXXX").arg(finalPath).arg(QCoreApplication::applicationPid()));
+    if (!mkdtemp(name.data()))
+        throw std::runtime_error(QStringLiteral("cannot make a folder beside %1: %2")
+                                     .arg(finalPath, systemErrorText(errno))
+                                     .toStdString());
+    return QFile::decodeName(name);
+}
+
+// Never over a file of the final name, not even one that appeared a moment ago; a file system
+// that cannot rename that way gets a hard link, which cannot replace a file either (the private
+// folder's name of it goes with the folder). 0 when done, otherwise the error number.
+int moveWithoutReplacing(const QByteArray& from, const QByteArray& to) {
+    if (renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    return link(from.constData(), to.constData()) == 0 ? 0 : errno;
+}
+
 } // namespace
 
 PendingFile::PendingFile(const QString& finalPath)
     : m_finalPath(finalPath)
-    , m_path(QStringLiteral("%1.new-%2").arg(finalPath).arg(QCoreApplication::applicationPid())) {
-    setPendingNames(m_path);
+    , m_folder(makePrivateFolder(finalPath))
+    , m_path(m_folder + '/' + QFileInfo(finalPath).fileName()) {
+    try {
+        setPendingNames(m_folder, m_path);
+    } catch (const std::exception&) {
+        rmdir(QFile::encodeName(m_folder).constData());
+        throw;
+    }
     catchSignals();
-    // Only a process that has died had this process's id: its file is of no use to anyone.
-    remove();
 }
 
 PendingFile::~PendingFile() {
-    if (!m_committed)
-        remove();
+    remove();
     restoreSignals();
 }
 
+// After commit() the file has left the folder, and only the folder goes.
 void PendingFile::remove() const {
     for (const char* suffix : kJournalSuffixes)
         QFile::remove(m_path + QLatin1String(suffix));
+    rmdir(QFile::encodeName(m_folder).constData());
 }
 
 void PendingFile::commit() {
@@ -79,16 +121,15 @@ void PendingFile::commit() {
     if (QFile(m_path + QLatin1String("-wal")).size() > 0)
         throw std::runtime_error(
             (m_path + "-wal still holds rows; the new file was not made").toStdString());
-    if (QFile::exists(m_finalPath))
+    const int error =
+        moveWithoutReplacing(QFile::encodeName(m_path), QFile::encodeName(m_finalPath));
+    if (error == EEXIST)
         throw std::runtime_error(
             (m_finalPath + " already exists; it is left as it is").toStdString());
-    QFile file(m_path);
-    if (!file.rename(m_finalPath))
+    if (error != 0)
         throw std::runtime_error(QStringLiteral("cannot rename %1 to %2: %3")
-                                     .arg(m_path, m_finalPath, file.errorString())
+                                     .arg(m_path, m_finalPath, systemErrorText(error))
                                      .toStdString());
-    m_committed = true;
-    remove();
 }
 
 } // namespace contactdb
