@@ -9,6 +9,7 @@
 #include "Statement.h"
 #include "WriteProtection.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -85,6 +86,7 @@ private slots:
     void createInterruptedLeavesNoPartFile();
     void createFollowsNoPlantedLink_data();
     void createFollowsNoPlantedLink();
+    void createRemovesLeftoversOfEndedProcesses();
     void createRefusesExistingFile_data();
     void createRefusesExistingFile();
     void sampleContactsHaveVariety();
@@ -480,6 +482,17 @@ QByteArray fileContent(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
 }
 
+// The id of a process that has ended and been reaped, so that no process has it for a while.
+qint64 endedProcessId() {
+    QProcess process;
+    process.start(QStringLiteral("true"), QStringList());
+    if (!process.waitForStarted())
+        return 0;
+    const qint64 pid = process.processId();
+    process.waitForFinished();
+    return pid;
+}
+
 } // namespace
 
 void tst_tools_contactdb::createFollowsNoPlantedLink_data() {
@@ -529,6 +542,50 @@ void tst_tools_contactdb::createFollowsNoPlantedLink() {
         QCOMPARE(fileContent(victim.filePath()), original);
     }
     QCOMPARE(rows(QStringLiteral("danni")).size(), kContacts);
+}
+
+// What killed creates left: the file and journal files of older versions and the private
+// folders, of an ended process and of one that still runs (this test), and a folder that holds
+// something no create makes.
+void tst_tools_contactdb::createRemovesLeftoversOfEndedProcesses() {
+    const qint64 ended = endedProcessId();
+    QVERIFY(ended > 0);
+    const qint64 running = QCoreApplication::applicationPid();
+    const QDir folder(m_dir->path());
+    const QString oldFile = QStringLiteral("4rd.mdb.new-%1").arg(ended);
+    const QString endedFolder = QStringLiteral("4rd.mdb.new-%1-Ab12Cd").arg(ended);
+    const QString foreignFolder = QStringLiteral("4rd.mdb.new-%1-Zz99Yy").arg(ended);
+    const QString runningFolder = QStringLiteral("4rd.mdb.new-%1-Qq11Ww").arg(running);
+    for (const QString& name : {oldFile, oldFile + "-wal", oldFile + "-shm"})
+        QVERIFY(writeFile(folder.filePath(name), "engine data"));
+    for (const QString& name : {endedFolder, foreignFolder, runningFolder})
+        QVERIFY(folder.mkdir(name));
+    for (const QString& name :
+         {endedFolder + "/4rd.mdb", endedFolder + "/4rd.mdb-wal", runningFolder + "/4rd.mdb"})
+        QVERIFY(writeFile(folder.filePath(name), "engine data"));
+    QVERIFY(writeFile(folder.filePath(foreignFolder + "/notes.txt"), "not a create's"));
+
+    const Run info = contactdb({QStringLiteral("info")});
+    QCOMPARE(info.exitCode, 1);
+    for (const QString& name :
+         {oldFile, oldFile + "-wal", oldFile + "-shm", endedFolder, foreignFolder}) {
+        QVERIFY2(info.err.contains(folder.filePath(name) + " was left by a create that did not "
+                                                           "finish"),
+                 qPrintable(info.err));
+    }
+    QVERIFY2(info.err.contains(QStringLiteral("%1 is kept: process %2, which made it, still runs")
+                                   .arg(folder.filePath(runningFolder))
+                                   .arg(running)),
+             qPrintable(info.err));
+
+    const Run create = contactdb({QStringLiteral("create")});
+    QVERIFY2(create.exitCode == 0, qPrintable(create.err));
+    const QStringList left = folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QCOMPARE(QSet<QString>(left.begin(), left.end()),
+             (QSet<QString>{QStringLiteral("4rd.mdb"), foreignFolder, runningFolder,
+                            QStringLiteral("home")}));
+    QVERIFY(QFile::exists(folder.filePath(foreignFolder + "/notes.txt")));
+    QVERIFY(QFile::exists(folder.filePath(runningFolder + "/4rd.mdb")));
 }
 
 void tst_tools_contactdb::createRefusesExistingFile_data() {

@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "Console.h"
+#include "CreateLeftovers.h"
 #include "ExitCode.h"
 #include "NewDatabase.h"
 #include "PasswordInput.h"
@@ -88,6 +89,17 @@ void listTable(store::Connection& connection, const QString& table,
     }
 }
 
+void noteCreateLeftovers() {
+    for (const CreateLeftover& leftover : createLeftovers(databasePath())) {
+        const QString state =
+            leftover.running
+                ? QStringLiteral("is kept: process %1, which made it, still runs").arg(leftover.pid)
+                : QStringLiteral("was left by a create that did not finish; the next "
+                                 "\"contactdb create\" removes it");
+        printErr(QStringLiteral("contactdb: note: %1 %2\n").arg(leftover.path, state));
+    }
+}
+
 // Nobody may rely on the new key, the keyring least of all, before the file opens with it.
 void verifyNewKey(const QString& oldPassword, const QString& newPassword) {
     store::Connection check(databaseFile());
@@ -119,6 +131,9 @@ int createCommand(int sampleCount) {
     // Before the keyring is asked, which may wait for the user to unlock it.
     refuseExistingFile(databasePath());
     const QString password = store::PasswordSetting::databasePassword();
+    for (const QString& removed : removeCreateLeftovers(databasePath()))
+        printErr(QStringLiteral("contactdb: removed %1, left by a create that did not finish\n")
+                     .arg(removed));
     SampleCounts counts;
     createDatabaseFile(databasePath(), password, [&](store::Connection& connection) {
         counts = fillSample(connection, sampleCount, QDate::currentDate());
@@ -165,6 +180,7 @@ int passwdCommand() {
 }
 
 int infoCommand(bool listRows) {
+    noteCreateLeftovers();
     store::Connection connection(databaseFile());
     store::PasswordSetting::openDatabase(connection, databaseFile());
     printOut(QStringLiteral("%1\n").arg(databasePath()));
