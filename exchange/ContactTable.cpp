@@ -100,8 +100,8 @@ qint64 ContactWriter::insert(const ContactRecord& record) {
     return m_connection.lastInsertRowId();
 }
 
-void ContactWriter::update(const ContactRecord& record) {
-    m_update->run(columnValues(record) << record.id);
+bool ContactWriter::update(const ContactRecord& record) {
+    return m_update->run(columnValues(record) << record.id) > 0;
 }
 
 } // namespace exchange

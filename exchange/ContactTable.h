@@ -39,8 +39,8 @@ public:
     ~ContactWriter();
 
     qint64 insert(const ContactRecord& record);
-    // Replaces every column of the contact record.id.
-    void update(const ContactRecord& record);
+    // Replaces every column of the contact record.id; false when the file has no such contact.
+    [[nodiscard]] bool update(const ContactRecord& record);
 
 private:
     store::Connection& m_connection;

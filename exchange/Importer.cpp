@@ -203,8 +203,10 @@ void Import::save(const ImportedContact& contact) {
     }
     if (id != 0) {
         record.id = id;
-        if (m_writer) {
-            m_writer->update(record);
+        if (m_writer && !m_writer->update(record)) {
+            throw store::Error(QStringLiteral("%1: the contact its UID names is no longer in the "
+                                              "file, so it was not updated; nothing was imported")
+                                   .arg(contact.description()));
         }
         list(&m_report.updated, &m_report.updatedCount, contact.description());
         return;

@@ -76,12 +76,21 @@ void Statement::reset() {
     sqlite3_reset(m_stmt);
 }
 
-void Statement::run(const QVariantList& values) {
+int Statement::run(const QVariantList& values) {
+    // A value bound to the wrong placeholder writes the wrong column, or finds no row, silently.
+    const int placeholders = sqlite3_bind_parameter_count(m_stmt);
+    if (values.size() != placeholders)
+        throw Error(m_componentName,
+                    QStringLiteral("the statement takes %1 values, but %2 were given; nothing "
+                                   "was run")
+                        .arg(placeholders)
+                        .arg(values.size()));
     for (int i = 0; i < values.size(); ++i)
         bind(i + 1, values.at(i));
     while (step()) {
     }
     reset();
+    return sqlite3_changes(m_db);
 }
 
 int Statement::columnCount() const {

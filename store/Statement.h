@@ -27,8 +27,10 @@ public:
     // Makes the statement ready to run again; the bound values stay until bound anew.
     void reset();
     // Binds the values to positions 1, 2, ..., runs the statement to its end and resets it: one
-    // row of a batch written through one prepared statement.
-    void run(const QVariantList& values);
+    // row of a batch written through one prepared statement. Refuses, before running anything, a
+    // number of values other than the statement's placeholders. Returns the rows that an INSERT,
+    // UPDATE or DELETE changed.
+    int run(const QVariantList& values);
     int columnCount() const;
     QString columnName(int column) const;
     QVariant column(int column) const; // invalid QVariant for null

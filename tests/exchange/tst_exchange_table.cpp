@@ -11,6 +11,7 @@
 
 #include "Connection.h"
 #include "DateTime.h"
+#include "Error.h"
 #include "SqlcipherShell.h"
 #include "TestDatabase.h"
 
@@ -57,6 +58,7 @@ private slots:
     void readRecordTakesEachColumnOfItsName();
     void oneContactForExportIsAsTheWholeExportHasIt();
     void importMatchesTheUidsOfContactsItFoundOnly();
+    void importThatUpdatesNoContactSaysSo();
     void exportKeepsTheConnectionsLocks();
     void upcomingFromTheFileListsWhatItsRecordsList();
 };
@@ -121,6 +123,38 @@ void tst_exchange_table::importMatchesTheUidsOfContactsItFoundOnly() {
     QCOMPARE(db.value("danni", "ime", found), "Anna");
     QCOMPARE(db.value("danni", "ime", added), "New");
     QCOMPARE(db.value("danni", "other", added + 1), "UID: " + uids.derived(added));
+}
+
+// The contact a card's UID names goes between the match and the write (here through the
+// import's own connection, after the card before): the update changes no row, and the import
+// fails instead of counting the card as updated.
+void tst_exchange_table::importThatUpdatesNoContactSaysSo() {
+    TestDatabase db;
+    const qint64 found = db.addContact({{"ime", "Ana"}});
+    const exchange::ContactUids uids(db.connection().fileSalt());
+    ContactRecord first;
+    first.ime = QStringLiteral("New");
+    ContactRecord second;
+    second.ime = QStringLiteral("Anna");
+    second.uid = uids.derived(found);
+    const QList<exchange::ImportedContact> cards{{first, "in.vcf", "card", 1, 1},
+                                                 {second, "in.vcf", "card", 2, 2}};
+    const auto removeFound = [&](qsizetype done, qsizetype) {
+        if (done == 1)
+            db.connection().execute(QStringLiteral("DELETE FROM danni WHERE id = ?"), {found});
+    };
+    try {
+        const exchange::ImportReport report =
+            exchange::importContacts(db.connection(), cards, {}, removeFound);
+        QFAIL(qPrintable("the import said: updated " + report.updated.join(", ")));
+    } catch (const store::Error& error) {
+        QCOMPARE(error.message(),
+                 QStringLiteral("in.vcf: card 2 \"Anna\" (line 2): the contact its UID names is "
+                                "no longer in the file, so it was not updated; nothing was "
+                                "imported"));
+    }
+    QCOMPARE(db.count(QStringLiteral("danni")), 1);
+    QCOMPARE(db.value("danni", "ime", found), "Ana");
 }
 
 // The UIDs' salt comes through the open connection. A descriptor of the file opened and closed

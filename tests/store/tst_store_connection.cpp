@@ -708,6 +708,41 @@ private slots:
                      qPrintable(error.message()));
         }
     }
+    // A value bound to the wrong placeholder would write the wrong column or find no row; a
+    // number of values that differs from the placeholders runs nothing.
+    void wrongNumberOfValuesIsRefused_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariantList>("values");
+        QTest::addColumn<int>("placeholders");
+        const QString insert = QStringLiteral("INSERT INTO danni (ime, familia) VALUES (?, ?)");
+        QTest::newRow("too few") << insert << QVariantList{"Ana"} << 2;
+        QTest::newRow("too many") << insert << QVariantList{"Ana", "Petrova", 7} << 2;
+        QTest::newRow("none for one")
+            << "UPDATE danni SET ime = 'Boris' WHERE id = ?" << QVariantList{} << 1;
+        QTest::newRow("one for none") << "DELETE FROM danni" << QVariantList{1} << 0;
+    }
+    void wrongNumberOfValuesIsRefused() {
+        QFETCH(QString, sql);
+        QFETCH(QVariantList, values);
+        QFETCH(int, placeholders);
+        const qint64 id = m_db->addContact({{"ime", "Ana"}});
+        Statement statement(m_db->connection(), sql, "test");
+        QCOMPARE(errorOf([&] { statement.run(values); }),
+                 QStringLiteral("test: the statement takes %1 values, but %2 were given; "
+                                "nothing was run")
+                     .arg(placeholders)
+                     .arg(values.size()));
+        QCOMPARE(m_db->count("danni"), 1);
+        QCOMPARE(m_db->value("danni", "ime", id), QVariant("Ana"));
+    }
+    void runCountsTheChangedRows() {
+        const qint64 id = m_db->addContact({{"ime", "Ana"}});
+        Statement update(m_db->connection(),
+                         QStringLiteral("UPDATE danni SET ime = ? WHERE id = ?"), "test");
+        QCOMPARE(update.run({"Boris", id}), 1);
+        QCOMPARE(update.run({"Vera", id + 1}), 0);
+        QCOMPARE(m_db->value("danni", "ime", id), QVariant("Boris"));
+    }
     void busyRefusalCarriesTheEnginesCode() {
         auto a = openConnection();
         a->setBusyTimeout(20);
