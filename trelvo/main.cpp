@@ -1,5 +1,6 @@
 #include "UStartup.h"
 
+#include "CoreDumps.h"
 #include "DesktopIdentity.h"
 #include "InfoOptions.h"
 
@@ -23,6 +24,7 @@ constexpr widgets::ProgramInfo kTrelvo{
 } // namespace
 
 int main(int argc, char* argv[]) {
+    store::forbidCoreDumps();
     if (const std::optional<int> exitCode = widgets::answerInfoOption(argc, argv, kTrelvo))
         return *exitCode;
     QApplication application(argc, argv);

@@ -1,5 +1,6 @@
 #include "UStartup.h"
 
+#include "CoreDumps.h"
 #include "DesktopIdentity.h"
 #include "InfoOptions.h"
 
@@ -25,6 +26,7 @@ constexpr widgets::ProgramInfo kVantik{
 } // namespace
 
 int main(int argc, char* argv[]) {
+    store::forbidCoreDumps();
     if (const std::optional<int> exitCode = widgets::answerInfoOption(argc, argv, kVantik))
         return *exitCode;
     QApplication application(argc, argv);

@@ -5,6 +5,7 @@
 #include "ExitCode.h"
 
 #include "AppInfo.h"
+#include "CoreDumps.h"
 
 #include <QCoreApplication>
 
@@ -47,6 +48,7 @@ QString failureText(const char* what) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    store::forbidCoreDumps();
     QCoreApplication app(argc, argv);
     try {
         return runCommand(contactdb::parseArguments(app.arguments().mid(1)));
