@@ -1,9 +1,12 @@
 #include "Keyring.h"
 
+#include "KeyringPromptAnswer.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDBusVariant>
@@ -12,6 +15,7 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace store::keyring {
@@ -21,8 +25,8 @@ namespace {
 constexpr char kSecretService[] = "org.freedesktop.secrets";
 constexpr char kSecretServicePath[] = "/org/freedesktop/secrets";
 constexpr char kSecretServiceInterface[] = "org.freedesktop.Secret.Service";
-constexpr char kCollectionInterface[] = "org.freedesktop.Secret.Collection";
-constexpr int kUnlockPollMs = 250;
+constexpr char kItemInterface[] = "org.freedesktop.Secret.Item";
+constexpr char kPromptInterface[] = "org.freedesktop.Secret.Prompt";
 // A keyring that hangs must not hold the wait for the unlock beyond its deadline for long.
 constexpr int kPropertyCallTimeoutMs = 2000;
 
@@ -72,17 +76,83 @@ QVariant secretServiceProperty(const QString& path, const char* interface, const
     return reply.isValid() ? reply.value().variant() : QVariant();
 }
 
-bool anyCollectionLocked() {
-    if (!QDBusConnection::sessionBus().interface()->isServiceRegistered(
-            QLatin1String(kSecretService)))
+QDBusMessage serviceCall(const char* method) {
+    return QDBusMessage::createMethodCall(
+        QLatin1String(kSecretService), QLatin1String(kSecretServicePath),
+        QLatin1String(kSecretServiceInterface), QLatin1String(method));
+}
+
+// The items of an entry as QtKeychain stores it: the service in "server", the key in "user".
+struct FoundItems {
+    bool answered = false;
+    QList<QDBusObjectPath> unlocked;
+    QList<QDBusObjectPath> locked;
+};
+
+FoundItems searchItems(const QString& service, const QString& key) {
+    static const QMetaType attributesType = qDBusRegisterMetaType<QMap<QString, QString>>();
+    Q_UNUSED(attributesType);
+    QDBusMessage search = serviceCall("SearchItems");
+    search << QVariant::fromValue(
+        QMap<QString, QString>{{QStringLiteral("server"), service}, {QStringLiteral("user"), key}});
+    // The bus starts a keyring that is not running yet; that may take longer than a property.
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(search, QDBus::Block);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2)
+        return {};
+    return {true, qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().at(0)),
+            qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().at(1))};
+}
+
+bool anyLocked(const QList<QDBusObjectPath>& items) {
+    return std::any_of(items.begin(), items.end(), [](const QDBusObjectPath& item) {
+        return secretServiceProperty(item.path(), kItemInterface, "Locked").toBool();
+    });
+}
+
+std::function<void(bool)>& waitObserver() {
+    static std::function<void(bool)> observer;
+    return observer;
+}
+
+void tellWaiting(bool waiting) {
+    if (waitObserver())
+        waitObserver()(waiting);
+}
+
+// A prompt nobody answered in time is taken down.
+void dismissPrompt(const QDBusObjectPath& prompt) {
+    QDBusConnection::sessionBus().call(
+        QDBusMessage::createMethodCall(QLatin1String(kSecretService), prompt.path(),
+                                       QLatin1String(kPromptInterface), QStringLiteral("Dismiss")),
+        QDBus::Block, kPropertyCallTimeoutMs);
+}
+
+// Shows the prompt and waits for its answer. The items may have been unlocked some other way
+// meanwhile, even when the prompt was then dismissed, so the answer is their state.
+bool answerOf(const QDBusObjectPath& prompt, const QList<QDBusObjectPath>& items,
+              const QDeadlineTimer& deadline) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    KeyringPromptAnswer answer;
+    bus.connect(QLatin1String(kSecretService), prompt.path(), QLatin1String(kPromptInterface),
+                QStringLiteral("Completed"), &answer, SLOT(completed(bool, QDBusVariant)));
+    QDBusMessage show =
+        QDBusMessage::createMethodCall(QLatin1String(kSecretService), prompt.path(),
+                                       QLatin1String(kPromptInterface), QStringLiteral("Prompt"));
+    show << QString(); // no window of ours to put the prompt over
+    if (bus.call(show, QDBus::Block, kPropertyCallTimeoutMs).type() != QDBusMessage::ReplyMessage)
         return false;
-    const QVariant collections = secretServiceProperty(QLatin1String(kSecretServicePath),
-                                                       kSecretServiceInterface, "Collections");
-    for (const QDBusObjectPath& collection : qdbus_cast<QList<QDBusObjectPath>>(collections)) {
-        if (secretServiceProperty(collection.path(), kCollectionInterface, "Locked").toBool())
-            return true;
+
+    tellWaiting(true);
+    QEventLoop loop;
+    QObject::connect(&answer, &KeyringPromptAnswer::answered, &loop, &QEventLoop::quit);
+    QTimer::singleShot(remainingMs(deadline), &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    tellWaiting(false);
+    if (!answer.hasAnswer()) {
+        dismissPrompt(prompt);
+        return false;
     }
-    return false;
+    return !anyLocked(items);
 }
 
 } // namespace
@@ -125,20 +195,36 @@ bool write(const QString& service, const QString& key, const QString& password,
     return waitFor(job, deadline, errorText);
 }
 
-bool waitUntilUnlocked(const QDeadlineTimer& deadline) {
-    if (!anyCollectionLocked())
+EntryState entryState(const QString& service, const QString& key) {
+    const FoundItems items = searchItems(service, key);
+    if (!items.answered)
+        return EntryState::Unknown;
+    if (!items.unlocked.isEmpty())
+        return EntryState::Unlocked;
+    return items.locked.isEmpty() ? EntryState::Absent : EntryState::Locked;
+}
+
+bool unlock(const QString& service, const QString& key, const QDeadlineTimer& deadline) {
+    const FoundItems items = searchItems(service, key);
+    if (!items.unlocked.isEmpty())
+        return true;
+    if (items.locked.isEmpty())
         return false;
-    QEventLoop loop;
-    QTimer poll;
-    bool unlocked = false;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        unlocked = !anyCollectionLocked();
-        if (unlocked || deadline.hasExpired())
-            loop.quit();
-    });
-    poll.start(kUnlockPollMs);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return unlocked;
+    QDBusMessage request = serviceCall("Unlock");
+    request << QVariant::fromValue(items.locked);
+    const QDBusMessage reply =
+        QDBusConnection::sessionBus().call(request, QDBus::Block, kPropertyCallTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2)
+        return false;
+    const auto prompt = qdbus_cast<QDBusObjectPath>(reply.arguments().at(1));
+    // "/": unlocked without asking anyone.
+    if (prompt.path() == QLatin1String("/"))
+        return true;
+    return answerOf(prompt, items.locked, deadline);
+}
+
+void setWaitObserver(std::function<void(bool waiting)> observer) {
+    waitObserver() = std::move(observer);
 }
 
 } // namespace store::keyring

@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The desktop keyring (Secret Service or KWallet) through QtKeychain, for the password setting.
@@ -22,9 +23,20 @@ std::optional<QString> read(const QString& service, const QString& key,
 bool write(const QString& service, const QString& key, const QString& password,
            const QDeadlineTimer& deadline, QString* errorText);
 
-// Waits while a collection of the Secret Service is locked, for instance while the user is
-// still asked to unlock it at login. False when none was locked or it stayed locked until the
-// deadline; true once it has been unlocked, so that a read is worth trying again.
-bool waitUntilUnlocked(const QDeadlineTimer& deadline);
+// What the Secret Service holds under an entry, found from its attributes, which it shows
+// without unlocking anything. Unknown where no Secret Service answers (KWallet): only a read
+// can tell.
+enum class EntryState { Absent, Unlocked, Locked, Unknown };
+EntryState entryState(const QString& service, const QString& key);
+
+// Asks the Secret Service to unlock a locked entry and waits, until the deadline, while the
+// keyring's prompt is shown: true once it is answered and the entry is unlocked, false as soon as
+// it is dismissed with the entry still locked, or when nobody answers it in time (the prompt is
+// then taken down).
+bool unlock(const QString& service, const QString& key, const QDeadlineTimer& deadline);
+
+// Told true when a wait for the user's answer to the prompt begins and false when it ends, so
+// that the program can show that it is waiting. One observer for the whole process.
+void setWaitObserver(std::function<void(bool waiting)> observer);
 
 } // namespace store::keyring

@@ -19,21 +19,45 @@ QString fileEntry(const QString& fileName) {
     return QFileInfo(fileName).canonicalFilePath();
 }
 
+// One entry's password. A locked entry is unlocked first, which shows the keyring's prompt;
+// there is nothing to wait for when the keyring holds no such entry.
+std::optional<QString> entryPassword(const QString& service, const QDeadlineTimer& deadline,
+                                     bool* stayedLocked) {
+    const QString key = QLatin1String(PasswordSetting::kName);
+    switch (keyring::entryState(service, key)) {
+    case keyring::EntryState::Absent:
+        return std::nullopt;
+    case keyring::EntryState::Locked:
+        if (!keyring::unlock(service, key, deadline)) {
+            *stayedLocked = true;
+            return std::nullopt;
+        }
+        break;
+    case keyring::EntryState::Unlocked:
+    case keyring::EntryState::Unknown:
+        break;
+    }
+    return keyring::read(service, key, deadline);
+}
+
 std::optional<DatabasePassword> keyringPassword(const QString& fileName) {
     if (!QCoreApplication::instance() || !keyring::serviceReachable())
         return std::nullopt;
-    const QString key = QLatin1String(PasswordSetting::kName);
-    const QString entry = fileEntry(fileName);
     const QDeadlineTimer deadline(PasswordSetting::kKeyringWaitMs);
-    do {
-        if (!entry.isEmpty()) {
-            if (const auto own = keyring::read(entry, key, deadline))
-                return DatabasePassword{*own, PasswordSource::FileKeyring};
-        }
+    bool stayedLocked = false;
+    const QString entry = fileEntry(fileName);
+    if (!entry.isEmpty()) {
+        if (const auto own = entryPassword(entry, deadline, &stayedLocked))
+            return DatabasePassword{*own, PasswordSource::FileKeyring};
+    }
+    // The user who turned the prompt away is not asked again for the shared entry.
+    if (!stayedLocked) {
         const QString shared = QLatin1String(PasswordSetting::kKeyringService);
-        if (const auto old = keyring::read(shared, key, deadline))
+        if (const auto old = entryPassword(shared, deadline, &stayedLocked))
             return DatabasePassword{*old, PasswordSource::SharedKeyring};
-    } while (keyring::waitUntilUnlocked(deadline));
+    }
+    if (stayedLocked)
+        return DatabasePassword{PasswordSetting::defaultPassword(), PasswordSource::LockedKeyring};
     return std::nullopt;
 }
 
@@ -43,6 +67,15 @@ QString refusalText(PasswordSource source) {
                                 "refused")
                : QStringLiteral("the password stored in the desktop keyring for every 4rd.mdb "
                                 "was refused");
+}
+
+// The built-in password was tried instead of the keyring's, and refused.
+QString lockedText(const QString& fileName) {
+    return QStringLiteral("Cannot open '%1': the desktop keyring stayed locked, so the password it "
+                          "keeps for this file could not be read. Unlock the keyring (answer its "
+                          "prompt, or unlock the login keyring in Passwords and Keys) and start "
+                          "the program again")
+        .arg(QFileInfo(fileName).absoluteFilePath());
 }
 
 } // namespace
@@ -72,9 +105,13 @@ void PasswordSetting::openDatabase(Connection& connection, const QString& fileNa
     try {
         connection.open(fileName, password.value);
     } catch (const Error& error) {
+        if (error.reason() != Error::Reason::RefusedKey)
+            throw;
+        if (password.source == PasswordSource::LockedKeyring)
+            throw Error(connection.objectName(), lockedText(fileName), Error::Reason::RefusedKey);
         const bool fromKeyring = password.source == PasswordSource::FileKeyring ||
                                  password.source == PasswordSource::SharedKeyring;
-        if (!fromKeyring || error.reason() != Error::Reason::RefusedKey)
+        if (!fromKeyring)
             throw;
         throw Error(error.message() + QStringLiteral("; ") + refusalText(password.source),
                     Error::Reason::RefusedKey);

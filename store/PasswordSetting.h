@@ -7,7 +7,9 @@ namespace store {
 class Connection;
 
 // Where a database password came from; a refused one is reported with its origin.
-enum class PasswordSource { Environment, FileKeyring, SharedKeyring, Default };
+// LockedKeyring: the keyring holds an entry for the file but stayed locked (its prompt was
+// dismissed or not answered), and the built-in default stands in.
+enum class PasswordSource { Environment, FileKeyring, SharedKeyring, LockedKeyring, Default };
 
 struct DatabasePassword {
     QString value;
@@ -23,8 +25,9 @@ public:
     // The service of the shared entry; a file's own entry has its canonical path as service
     // (and so as label) and kName as key.
     static constexpr char kKeyringService[] = "4rd.mdb";
-    // A keyring that is locked or still starting at login gets this long to answer: the user may
-    // be typing the password into its prompt meanwhile. No keyring on the bus costs no wait.
+    // A keyring that holds an entry for the file but is locked gets this long while its unlock
+    // prompt is shown: the user may be typing the password into it. No keyring on the bus, no
+    // entry for the file, or a dismissed prompt cost no wait.
     static constexpr int kKeyringWaitMs = 120000;
 
     static DatabasePassword lookUp(const QString& fileName);
@@ -33,7 +36,8 @@ public:
     static QString defaultPassword();
 
     // Opens fileName with its setting. When the file refuses a password that came from the
-    // keyring, the error says so (without the password).
+    // keyring, the error says so (without the password); when the keyring stayed locked, the
+    // error says that, and what to do.
     static void openDatabase(Connection& connection, const QString& fileName);
     // The same with a password looked up before.
     static void openDatabase(Connection& connection, const QString& fileName,

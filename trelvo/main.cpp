@@ -3,6 +3,7 @@
 #include "CoreDumps.h"
 #include "DesktopIdentity.h"
 #include "InfoOptions.h"
+#include "KeyringWaitNotice.h"
 
 #include "AppInfo.h"
 
@@ -28,6 +29,7 @@ int main(int argc, char* argv[]) {
     if (const std::optional<int> exitCode = widgets::answerInfoOption(argc, argv, kTrelvo))
         return *exitCode;
     QApplication application(argc, argv);
+    widgets::KeyringWaitNotice::install();
     widgets::setDesktopIdentity(QString::fromLatin1(appinfo::kTrelvoDesktopId));
     return trelvo::run();
 }

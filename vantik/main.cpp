@@ -3,6 +3,7 @@
 #include "CoreDumps.h"
 #include "DesktopIdentity.h"
 #include "InfoOptions.h"
+#include "KeyringWaitNotice.h"
 
 #include "AppInfo.h"
 #include "Clock.h"
@@ -30,6 +31,7 @@ int main(int argc, char* argv[]) {
     if (const std::optional<int> exitCode = widgets::answerInfoOption(argc, argv, kVantik))
         return *exitCode;
     QApplication application(argc, argv);
+    widgets::KeyringWaitNotice::install();
     widgets::setDesktopIdentity(QString::fromLatin1(appinfo::kVantikDesktopId));
     const bool atLogin =
         QCoreApplication::arguments().contains(QLatin1String(vantik::kAtLoginOption));

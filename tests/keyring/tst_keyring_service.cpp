@@ -1,6 +1,8 @@
 // The DatabasePassword setting against a real Secret Service: gnome-keyring-daemon on the private
 // session bus that dbus-run-session gives this test, with a home folder of its own, and the
-// programs run as a user runs them. Each case prints how long it took.
+// programs run as a user runs them. The keyring's unlock prompt (gcr-prompter, which the bus
+// starts) shows on a virtual X display of the test's own, where the test answers it as a user
+// would. Each case prints how long it took.
 
 #include "Keyring.h"
 #include "PasswordSetting.h"
@@ -33,6 +35,11 @@ constexpr char kLoginCollection[] = "/org/freedesktop/secrets/collection/login";
 constexpr char kMasterPassword[] = "keyring-test-master";
 constexpr int kProcessTimeoutMs = 90000;
 constexpr int kUnlockAfterMs = 3000;
+// Far below the two minutes a locked keyring is waited for, far above a start that waits for
+// nothing: a run that has not ended by then waits for the keyring.
+constexpr int kStartWithoutWaitMs = 30000;
+constexpr char kPromptTitle[] = "Unlock Login Keyring";
+constexpr char kNoticeTitle[] = "Waiting for the desktop keyring";
 
 // A Secret Service secret: session, parameters, value, content type.
 struct Secret {
@@ -71,11 +78,15 @@ class tst_keyring_service : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void init();
     void filesKeepTheirOwnPasswords();
     void fileRekeyedBeforeStillOpens();
     void refusedKeyringPasswordIsNamedNotShown_data();
     void refusedKeyringPasswordIsNamedNotShown();
+    void lockedKeyringWithoutEntryOpensAtOnce();
+    void dismissedPromptEndsTheWaitAtOnce();
     void lockedKeyringUnlockedSoonLetsVantikStart();
+    void readmeStoreLineStoresThePassword();
 
 private:
     QString newFolder(const QString& name) const;
@@ -84,11 +95,20 @@ private:
     QProcessEnvironment childEnvironment() const;
     void createFile(const QString& folder, const QString& password) const;
     void rekey(const QString& folder, const QString& newPassword) const;
+    void storeForFile(const QString& folder, const QString& password) const;
     void lockLoginCollection() const;
     void unlockLoginCollection() const;
+    bool loginCollectionLocked() const;
+    void startDisplay();
+    bool xdotool(const QStringList& arguments) const;
+    bool shownOnDisplay(const QString& title) const;
+    bool typeOnDisplay(const QStringList& arguments) const;
+    void requireDisplay() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QProcess m_daemon;
+    QProcess m_display;
+    QString m_displayName; // empty without Xvfb and xdotool
 };
 
 void tst_keyring_service::initTestCase() {
@@ -98,6 +118,7 @@ void tst_keyring_service::initTestCase() {
     if (!QDBusConnection::sessionBus().isConnected())
         QSKIP("no private session bus: run this test under dbus-run-session");
     qDBusRegisterMetaType<Secret>();
+    qDBusRegisterMetaType<QMap<QString, QString>>();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     const QString home = m_dir->filePath(QStringLiteral("home"));
@@ -125,15 +146,74 @@ void tst_keyring_service::initTestCase() {
                                  QLatin1String(kSecretService)),
                              20000);
     QVERIFY(store::keyring::serviceReachable());
+    startDisplay();
 }
 
 void tst_keyring_service::cleanupTestCase() {
-    if (m_daemon.state() == QProcess::NotRunning)
+    for (QProcess* process : {&m_daemon, &m_display}) {
+        if (process->state() == QProcess::NotRunning)
+            continue;
+        process->terminate();
+        if (!process->waitForFinished(10000))
+            process->kill();
+        process->waitForFinished();
+    }
+}
+
+// Every case starts with the keyring as the user left it after login: unlocked.
+void tst_keyring_service::init() {
+    if (loginCollectionLocked())
+        unlockLoginCollection();
+}
+
+// Xvfb, listening on no network, picks a free display; the bus starts the prompter with it.
+void tst_keyring_service::startDisplay() {
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         return;
-    m_daemon.terminate();
-    if (!m_daemon.waitForFinished(10000))
-        m_daemon.kill();
-    m_daemon.waitForFinished();
+    m_display.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                           QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    QVERIFY(m_display.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(m_display.canReadLine(), 20000);
+    m_displayName = ':' + QString::fromLatin1(m_display.readLine().trimmed());
+    QDBusMessage update = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("UpdateActivationEnvironment"));
+    update << QVariant::fromValue(
+        QMap<QString, QString>{{QStringLiteral("DISPLAY"), m_displayName}});
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(update);
+    QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+}
+
+void tst_keyring_service::requireDisplay() const {
+    if (m_displayName.isEmpty())
+        QSKIP("no Xvfb and xdotool to show and answer the keyring's prompt (scripts/install-deps)");
+}
+
+// Runs xdotool on the test's display; false when it failed or did not finish in time.
+bool tst_keyring_service::xdotool(const QStringList& arguments) const {
+    QProcess xdotool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_displayName);
+    xdotool.setProcessEnvironment(environment);
+    xdotool.start(QStringLiteral("xdotool"), arguments);
+    if (!xdotool.waitForFinished(kStartWithoutWaitMs)) {
+        xdotool.kill();
+        xdotool.waitForFinished();
+        return false;
+    }
+    return xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
+}
+
+// Waits until a window of that title (no pattern characters in it) is shown on the display.
+bool tst_keyring_service::shownOnDisplay(const QString& title) const {
+    return xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
+                    QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title});
+}
+
+// Keys as the user types them, to the window that has the keyboard: the prompt grabs it.
+bool tst_keyring_service::typeOnDisplay(const QStringList& arguments) const {
+    return xdotool(arguments);
 }
 
 QString tst_keyring_service::newFolder(const QString& name) const {
@@ -165,6 +245,22 @@ void tst_keyring_service::rekey(const QString& folder, const QString& newPasswor
     const ProgramRun passwd =
         run(QStringLiteral(CONTACTDB_PATH), {QStringLiteral("passwd")}, folder, line + line);
     QVERIFY2(passwd.exitCode == 0, qPrintable(passwd.err));
+}
+
+// As contactdb passwd leaves it: the file's own entry holds its password.
+void tst_keyring_service::storeForFile(const QString& folder, const QString& password) const {
+    QString reason;
+    QVERIFY2(store::PasswordSetting::storeInKeyring(folder + "/4rd.mdb", password, &reason),
+             qPrintable(reason));
+}
+
+bool tst_keyring_service::loginCollectionLocked() const {
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        QLatin1String(kSecretService), QLatin1String(kLoginCollection),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
+    const QDBusReply<QDBusVariant> reply = QDBusConnection::sessionBus().call(get);
+    return reply.isValid() && reply.value().variant().toBool();
 }
 
 void tst_keyring_service::lockLoginCollection() const {
@@ -282,13 +378,18 @@ void tst_keyring_service::refusedKeyringPasswordIsNamedNotShown() {
     qInfo("a refused keyring password reported in %lld ms", clock.elapsed());
 }
 
-void tst_keyring_service::lockedKeyringUnlockedSoonLetsVantikStart() {
-    const QString folder = newFolder(QStringLiteral("locked"));
-    createFile(folder, QStringLiteral("locked-password"));
-    QString reason;
-    QVERIFY2(store::PasswordSetting::storeInKeyring(folder + "/4rd.mdb",
-                                                    QStringLiteral("locked-password"), &reason),
-             qPrintable(reason));
+// No entry for this file (nor the shared one) in a locked keyring: nothing to unlock, nobody to
+// ask, and the start waits for nothing.
+void tst_keyring_service::lockedKeyringWithoutEntryOpensAtOnce() {
+    const QString folder = newFolder(QStringLiteral("locked-no-entry"));
+    createFile(folder, store::PasswordSetting::defaultPassword());
+    const ProgramRun cleared =
+        run(QStringLiteral("secret-tool"),
+            {QStringLiteral("clear"), QStringLiteral("server"),
+             QLatin1String(store::PasswordSetting::kKeyringService), QStringLiteral("user"),
+             QLatin1String(store::PasswordSetting::kName)},
+            folder);
+    QVERIFY2(cleared.exitCode == 0, qPrintable(cleared.err));
     lockLoginCollection();
 
     QProcess vantik;
@@ -298,10 +399,81 @@ void tst_keyring_service::lockedKeyringUnlockedSoonLetsVantikStart() {
     clock.start();
     vantik.start(QStringLiteral(VANTIK_PATH), QStringList());
     QVERIFY(vantik.waitForStarted());
-    // The user answers the unlock prompt a few seconds after the login.
-    QTimer::singleShot(kUnlockAfterMs, this, [this] { unlockLoginCollection(); });
-    const bool ended =
-        QTest::qWaitFor([&] { return vantik.state() == QProcess::NotRunning; }, kProcessTimeoutMs);
+    const bool ended = vantik.waitForFinished(kStartWithoutWaitMs);
+    const qint64 elapsed = clock.elapsed();
+    if (!ended) {
+        vantik.kill();
+        vantik.waitForFinished();
+    }
+    QVERIFY2(ended, "Vantik waited for the locked keyring that holds nothing for its file");
+    QVERIFY2(vantik.exitCode() == 0, vantik.readAllStandardError().constData());
+    QVERIFY(loginCollectionLocked());
+    // Vantik stays 2 s after its scan.
+    qInfo("Vantik ended %lld ms after its start, the keyring locked and without its entry",
+          elapsed);
+}
+
+// The user presses Escape on the keyring's prompt: the program stops waiting at once and says
+// that the keyring stayed locked, and what to do.
+void tst_keyring_service::dismissedPromptEndsTheWaitAtOnce() {
+    requireDisplay();
+    const QString folder = newFolder(QStringLiteral("dismissed"));
+    createFile(folder, QStringLiteral("dismissed-password"));
+    storeForFile(folder, QStringLiteral("dismissed-password"));
+    lockLoginCollection();
+
+    QProcess info;
+    info.setProcessEnvironment(childEnvironment());
+    info.setWorkingDirectory(folder);
+    info.start(QStringLiteral(CONTACTDB_PATH), {QStringLiteral("info")});
+    QVERIFY(info.waitForStarted());
+    QVERIFY2(shownOnDisplay(QLatin1String(kPromptTitle)), "the keyring's prompt did not appear");
+    QVERIFY(typeOnDisplay({QStringLiteral("key"), QStringLiteral("Escape")}));
+    QElapsedTimer clock;
+    clock.start();
+    const bool ended = info.waitForFinished(kStartWithoutWaitMs);
+    const qint64 elapsed = clock.elapsed();
+    if (!ended) {
+        info.kill();
+        info.waitForFinished();
+    }
+    QVERIFY2(ended, "contactdb went on waiting after the prompt was dismissed");
+    QCOMPARE(info.exitCode(), 1);
+    const QString err = QString::fromUtf8(info.readAllStandardError());
+    QVERIFY2(err.contains(QStringLiteral("the desktop keyring stayed locked, so the password it "
+                                         "keeps for this file could not be read. Unlock the "
+                                         "keyring")),
+             qPrintable(err));
+    QVERIFY(!err.contains(QStringLiteral("dismissed-password")));
+    QVERIFY(loginCollectionLocked());
+    qInfo("contactdb info ended %lld ms after Escape on the prompt", elapsed);
+}
+
+// The user answers a few seconds after the login; meanwhile Vantik says it is waiting.
+void tst_keyring_service::lockedKeyringUnlockedSoonLetsVantikStart() {
+    requireDisplay();
+    const QString folder = newFolder(QStringLiteral("locked"));
+    createFile(folder, QStringLiteral("locked-password"));
+    storeForFile(folder, QStringLiteral("locked-password"));
+    lockLoginCollection();
+
+    // On the test's display, so that its notice can be seen there.
+    QProcessEnvironment environment = childEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), m_displayName);
+    QProcess vantik;
+    vantik.setProcessEnvironment(environment);
+    vantik.setWorkingDirectory(folder);
+    QElapsedTimer clock;
+    clock.start();
+    vantik.start(QStringLiteral(VANTIK_PATH), QStringList());
+    QVERIFY(vantik.waitForStarted());
+    QVERIFY2(shownOnDisplay(QLatin1String(kPromptTitle)), "the keyring's prompt did not appear");
+    QVERIFY2(shownOnDisplay(QLatin1String(kNoticeTitle)), "Vantik did not say that it waits");
+    QTest::qWait(int(qMax<qint64>(0, kUnlockAfterMs - clock.elapsed())));
+    QVERIFY(typeOnDisplay({QStringLiteral("type"), QLatin1String(kMasterPassword)}));
+    QVERIFY(typeOnDisplay({QStringLiteral("key"), QStringLiteral("Return")}));
+    const bool ended = vantik.waitForFinished(kProcessTimeoutMs);
     if (!ended) {
         vantik.kill();
         vantik.waitForFinished();
@@ -311,6 +483,29 @@ void tst_keyring_service::lockedKeyringUnlockedSoonLetsVantikStart() {
     QVERIFY2(vantik.exitCode() == 0, vantik.readAllStandardError().constData());
     qInfo("Vantik ended normally %lld ms after its start, the keyring unlocked after %d ms",
           clock.elapsed(), kUnlockAfterMs);
+}
+
+// The README's line, run as it stands with the password on its standard input, makes an entry
+// that every program reads.
+void tst_keyring_service::readmeStoreLineStoresThePassword() {
+    QFile readme(QStringLiteral(README_PATH));
+    QVERIFY(readme.open(QIODevice::ReadOnly | QIODevice::Text));
+    QString line;
+    for (const QString& text : QString::fromUtf8(readme.readAll()).split('\n')) {
+        if (text.startsWith(QLatin1String("secret-tool store ")))
+            line = text;
+    }
+    QVERIFY2(!line.isEmpty(), "the README has no secret-tool store line");
+    const QString folder = newFolder(QStringLiteral("readme"));
+    createFile(folder, QStringLiteral("readme-password"));
+
+    const ProgramRun stored =
+        run(QStringLiteral("bash"), {QStringLiteral("-c"), line}, folder, "readme-password");
+    QVERIFY2(stored.exitCode == 0, qPrintable(line + '\n' + stored.err));
+    const ProgramRun info = run(QStringLiteral(CONTACTDB_PATH), {QStringLiteral("info")}, folder);
+    QVERIFY2(info.exitCode == 0, qPrintable(info.err));
+    QCOMPARE(store::PasswordSetting::lookUp(folder + "/4rd.mdb").source,
+             store::PasswordSource::FileKeyring);
 }
 
 QTEST_GUILESS_MAIN(tst_keyring_service)

@@ -6,6 +6,7 @@
 
 #include "AppInfo.h"
 #include "CoreDumps.h"
+#include "Keyring.h"
 
 #include <QCoreApplication>
 
@@ -50,6 +51,11 @@ QString failureText(const char* what) {
 int main(int argc, char* argv[]) {
     store::forbidCoreDumps();
     QCoreApplication app(argc, argv);
+    store::keyring::setWaitObserver([](bool waiting) {
+        if (waiting)
+            contactdb::printErr(QStringLiteral("contactdb: waiting for the desktop keyring to be "
+                                               "unlocked: answer its prompt\n"));
+    });
     try {
         return runCommand(contactdb::parseArguments(app.arguments().mid(1)));
     } catch (const contactdb::UsageError& error) {
