@@ -558,8 +558,11 @@ void DataSet::requireActive() const {
 }
 
 void DataSet::requireModifiable() const {
+    // Said in the user's words, without the component's name.
     if (m_connection && m_connection->readOnly())
-        fail(m_connection->readOnlyReason());
+        throw Error(QStringLiteral("No %1 can be added, changed or deleted: %2")
+                        .arg(m_rowNoun.isEmpty() ? QStringLiteral("row") : m_rowNoun,
+                             m_connection->readOnlyReason()));
     if (!canModify())
         fail(QStringLiteral("Cannot modify a read-only dataset"));
 }

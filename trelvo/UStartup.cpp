@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <exception>
 
@@ -24,11 +25,14 @@ QString applicationTitle(const QString& programFilePath) {
 
 namespace {
 
-// Said before the user starts typing; the edit commands then refuse with the same reason.
+// Said before the user starts typing, as information over the main window: the message loop
+// runs it once run() has shown the window. The edit commands then refuse with the same reason.
 void reportReadOnlyFile(TFtrelvo& window) {
-    if (window.ADOConnection1->readOnly())
-        widgets::MessageBoxes::instance().showError(&window,
-                                                    window.ADOConnection1->readOnlyReason());
+    if (!window.ADOConnection1->readOnly())
+        return;
+    QTimer::singleShot(0, &window, [&window] {
+        widgets::MessageBoxes::instance().inform(&window, window.ADOConnection1->readOnlyReason());
+    });
 }
 
 } // namespace

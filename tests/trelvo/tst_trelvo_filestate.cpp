@@ -115,27 +115,38 @@ void TestTrelvoFileState::readOnlyFileIsShownAndEditsAreRefused() {
     const std::unique_ptr<TFtrelvo> window = trelvo::createMainWindow();
     QVERIFY(window);
     const QString reason = QStringLiteral("'%1' is read-only").arg(m_db->filePath());
-    QCOMPARE(m_boxes->errors.size(), 1);
-    QVERIFY2(m_boxes->errors.first().contains(reason), qPrintable(m_boxes->errors.first()));
+    // Information, not an error, and over the main window: once the message loop runs, by when
+    // the program has shown the window.
+    QVERIFY(m_boxes->informations.isEmpty());
+    window->show();
+    QTRY_COMPARE(m_boxes->informations.size(), 1);
+    QVERIFY2(m_boxes->informations.first().contains(reason),
+             qPrintable(m_boxes->informations.first()));
+    QVERIFY(m_boxes->errors.isEmpty());
     QCOMPARE(window->tbldanni->RecordCount(), 1);
     QCOMPARE(window->tblzaemi->RecordCount(), 1);
 
-    // New, Delete and Edit refuse before any editor or question opens.
+    // New, Delete and Edit refuse before any editor or question opens, naming what the user
+    // works on rather than the data set.
+    const QString contactRefusal = "No contact can be added, changed or deleted: " + reason;
     for (const char* action : {"Action1", "Action6", "Action7"}) {
         window->findChild<QAction*>(QLatin1String(action))->trigger();
-        QCOMPARE(m_boxes->errors.size(), 2);
-        QVERIFY2(m_boxes->errors.last().contains(reason), action);
+        QCOMPARE(m_boxes->errors.size(), 1);
+        QVERIFY2(m_boxes->errors.last().startsWith(contactRefusal),
+                 qPrintable(m_boxes->errors.last()));
         QCOMPARE(window->tbldanni->State(), store::DataSetState::Browse);
         m_boxes->errors.removeLast();
     }
     QVERIFY(m_boxes->questions.isEmpty());
 
+    const QString loanRefusal = "No loan can be added, changed or deleted: " + reason;
     TfmLoans loans(window.get());
     loans.open();
     for (const char* button : {"cxButton2", "cxButton3"}) {
         loans.findChild<QPushButton*>(QLatin1String(button))->click();
-        QCOMPARE(m_boxes->errors.size(), 2);
-        QVERIFY2(m_boxes->errors.last().contains(reason), button);
+        QCOMPARE(m_boxes->errors.size(), 1);
+        QVERIFY2(m_boxes->errors.last().startsWith(loanRefusal),
+                 qPrintable(m_boxes->errors.last()));
         QCOMPARE(window->tblzaemi->State(), store::DataSetState::Browse);
         m_boxes->errors.removeLast();
     }
