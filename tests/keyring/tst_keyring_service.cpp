@@ -63,6 +63,15 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, Secret& secret) {
     return argument;
 }
 
+// Waits for the process to end; one that has not ended by then is killed.
+bool endsWithin(QProcess& process, int milliseconds) {
+    if (process.waitForFinished(milliseconds))
+        return true;
+    process.kill();
+    process.waitForFinished();
+    return false;
+}
+
 QDBusMessage serviceCall(const QString& interface, const QString& method) {
     return QDBusMessage::createMethodCall(QLatin1String(kSecretService),
                                           QLatin1String(kServicePath), interface, method);
@@ -102,7 +111,6 @@ private:
     void startDisplay();
     bool xdotool(const QStringList& arguments) const;
     bool shownOnDisplay(const QString& title) const;
-    bool typeOnDisplay(const QStringList& arguments) const;
     void requireDisplay() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -197,23 +205,14 @@ bool tst_keyring_service::xdotool(const QStringList& arguments) const {
     environment.insert(QStringLiteral("DISPLAY"), m_displayName);
     xdotool.setProcessEnvironment(environment);
     xdotool.start(QStringLiteral("xdotool"), arguments);
-    if (!xdotool.waitForFinished(kStartWithoutWaitMs)) {
-        xdotool.kill();
-        xdotool.waitForFinished();
-        return false;
-    }
-    return xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
+    return endsWithin(xdotool, kStartWithoutWaitMs) &&
+           xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
 }
 
 // Waits until a window of that title (no pattern characters in it) is shown on the display.
 bool tst_keyring_service::shownOnDisplay(const QString& title) const {
     return xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
                     QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title});
-}
-
-// Keys as the user types them, to the window that has the keyboard: the prompt grabs it.
-bool tst_keyring_service::typeOnDisplay(const QStringList& arguments) const {
-    return xdotool(arguments);
 }
 
 QString tst_keyring_service::newFolder(const QString& name) const {
@@ -399,12 +398,8 @@ void tst_keyring_service::lockedKeyringWithoutEntryOpensAtOnce() {
     clock.start();
     vantik.start(QStringLiteral(VANTIK_PATH), QStringList());
     QVERIFY(vantik.waitForStarted());
-    const bool ended = vantik.waitForFinished(kStartWithoutWaitMs);
+    const bool ended = endsWithin(vantik, kStartWithoutWaitMs);
     const qint64 elapsed = clock.elapsed();
-    if (!ended) {
-        vantik.kill();
-        vantik.waitForFinished();
-    }
     QVERIFY2(ended, "Vantik waited for the locked keyring that holds nothing for its file");
     QVERIFY2(vantik.exitCode() == 0, vantik.readAllStandardError().constData());
     QVERIFY(loginCollectionLocked());
@@ -428,15 +423,12 @@ void tst_keyring_service::dismissedPromptEndsTheWaitAtOnce() {
     info.start(QStringLiteral(CONTACTDB_PATH), {QStringLiteral("info")});
     QVERIFY(info.waitForStarted());
     QVERIFY2(shownOnDisplay(QLatin1String(kPromptTitle)), "the keyring's prompt did not appear");
-    QVERIFY(typeOnDisplay({QStringLiteral("key"), QStringLiteral("Escape")}));
+    // Keys go to the window that has the keyboard: the prompt grabs it.
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
     QElapsedTimer clock;
     clock.start();
-    const bool ended = info.waitForFinished(kStartWithoutWaitMs);
+    const bool ended = endsWithin(info, kStartWithoutWaitMs);
     const qint64 elapsed = clock.elapsed();
-    if (!ended) {
-        info.kill();
-        info.waitForFinished();
-    }
     QVERIFY2(ended, "contactdb went on waiting after the prompt was dismissed");
     QCOMPARE(info.exitCode(), 1);
     const QString err = QString::fromUtf8(info.readAllStandardError());
@@ -471,13 +463,9 @@ void tst_keyring_service::lockedKeyringUnlockedSoonLetsVantikStart() {
     QVERIFY2(shownOnDisplay(QLatin1String(kPromptTitle)), "the keyring's prompt did not appear");
     QVERIFY2(shownOnDisplay(QLatin1String(kNoticeTitle)), "Vantik did not say that it waits");
     QTest::qWait(int(qMax<qint64>(0, kUnlockAfterMs - clock.elapsed())));
-    QVERIFY(typeOnDisplay({QStringLiteral("type"), QLatin1String(kMasterPassword)}));
-    QVERIFY(typeOnDisplay({QStringLiteral("key"), QStringLiteral("Return")}));
-    const bool ended = vantik.waitForFinished(kProcessTimeoutMs);
-    if (!ended) {
-        vantik.kill();
-        vantik.waitForFinished();
-    }
+    QVERIFY(xdotool({QStringLiteral("type"), QLatin1String(kMasterPassword)}));
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    const bool ended = endsWithin(vantik, kProcessTimeoutMs);
     QVERIFY2(ended, "Vantik did not end: most likely a start-up error box");
     QCOMPARE(vantik.exitStatus(), QProcess::NormalExit);
     QVERIFY2(vantik.exitCode() == 0, vantik.readAllStandardError().constData());

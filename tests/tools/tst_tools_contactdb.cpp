@@ -126,6 +126,7 @@ private:
     bool opens(const QString& password) const;
     QList<Row> rows(const QString& table, const QString& folder = {}) const;
     void createSample(int count, const QString& folder = {}) const;
+    void startCreate(QProcess& process, int contacts) const;
     void dropFromFile(const QString& table, const QStringList& columns) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -302,6 +303,15 @@ void tst_tools_contactdb::createSample(int count, const QString& folder) const {
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
 }
 
+// A create long enough to be interrupted or raced with, left running.
+void tst_tools_contactdb::startCreate(QProcess& process, int contacts) const {
+    process.setProcessEnvironment(childEnvironment(QString::fromLatin1(kPassword)));
+    process.setWorkingDirectory(m_dir->path());
+    process.start(
+        QStringLiteral(CONTACTDB_PATH),
+        {QStringLiteral("create"), QStringLiteral("--sample"), QString::number(contacts)});
+}
+
 // SQLite has no DROP COLUMN here: the table is copied without the columns. No columns: the
 // table goes.
 void tst_tools_contactdb::dropFromFile(const QString& table, const QStringList& columns) const {
@@ -430,11 +440,7 @@ void tst_tools_contactdb::createInterruptedLeavesNoPartFile() {
     constexpr int kContacts = 200000;
     const QDir folder(m_dir->path());
     QProcess process;
-    process.setProcessEnvironment(childEnvironment(QString::fromLatin1(kPassword)));
-    process.setWorkingDirectory(m_dir->path());
-    process.start(
-        QStringLiteral(CONTACTDB_PATH),
-        {QStringLiteral("create"), QStringLiteral("--sample"), QString::number(kContacts)});
+    startCreate(process, kContacts);
     QVERIFY(process.waitForStarted());
     QDeadlineTimer deadline(kProcessTimeoutMs);
     while (!reached(moment, folder) && process.state() == QProcess::Running &&
@@ -516,11 +522,7 @@ void tst_tools_contactdb::createFollowsNoPlantedLink() {
         QVERIFY(writeFile(folder.filePath(QStringLiteral("victims/") + side), original));
 
     QProcess process;
-    process.setProcessEnvironment(childEnvironment(QString::fromLatin1(kPassword)));
-    process.setWorkingDirectory(m_dir->path());
-    process.start(
-        QStringLiteral(CONTACTDB_PATH),
-        {QStringLiteral("create"), QStringLiteral("--sample"), QString::number(kContacts)});
+    startCreate(process, kContacts);
     QVERIFY(process.waitForStarted());
     const QString pending =
         folder.filePath(QStringLiteral("4rd.mdb.new-%1").arg(process.processId()));
