@@ -58,6 +58,17 @@ QString coreLimits(qint64 pid) {
     return match.hasMatch() ? match.captured(1) + ' ' + match.captured(2) : QString();
 }
 
+// The effective capabilities of a running process, from /proc/<pid>/status ("0" for none).
+QString effectiveCapabilities(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return QStringLiteral("(no status)");
+    static const QRegularExpression line(QStringLiteral("^CapEff:\\s+0*(\\S*)"),
+                                         QRegularExpression::MultilineOption);
+    const QString capabilities = line.match(QString::fromLatin1(status.readAll())).captured(1);
+    return capabilities.isEmpty() ? QStringLiteral("0") : capabilities;
+}
+
 // Another process of this user, without capabilities, may read a dumpable process's memory maps
 // and environment, and nothing of a non-dumpable one.
 bool readableByThisUser(qint64 pid, const QProcessEnvironment& environment) {
@@ -102,6 +113,8 @@ void tst_tools_coredumps::programHoldsNoCoreDump() {
     const std::unique_ptr<QProcess> control =
         startProgram(QStringLiteral("sleep"), {QStringLiteral("60")}, environment);
     QVERIFY(control->waitForStarted());
+    if (effectiveCapabilities(control->processId()) != QLatin1String("0"))
+        QSKIP("the capabilities of a child cannot be dropped here: dumpability cannot be seen");
     if (!readableByThisUser(control->processId(), environment))
         QSKIP("this system lets no process read another's memory: dumpability cannot be seen");
     control->kill();
