@@ -31,7 +31,7 @@ void readAsCsv(const QByteArray& data) {
         const QList<exchange::CsvRow> rows = exchange::readCsv(data, QStringLiteral("fuzz.csv"));
         if (rows.isEmpty())
             return;
-        const exchange::CsvColumns columns(rows.first().fields);
+        const exchange::CsvColumns columns(rows);
         for (qsizetype i = 1; i < rows.size(); ++i)
             exchange::contactsCsvRow(columns.contact(rows.at(i).fields));
     } catch (const store::Error&) {
