@@ -126,14 +126,16 @@ void tst_exchange_table::importMatchesTheUidsOfContactsItFoundOnly() {
 }
 
 // The contact a card's UID names goes between the match and the write (here through the
-// import's own connection, after the card before): the update changes no row, and the import
-// fails instead of counting the card as updated.
+// import's own connection, after the card before, whose UID of elsewhere made the import match
+// the file's UIDs): the update changes no row, and the import fails instead of counting the card
+// as updated.
 void tst_exchange_table::importThatUpdatesNoContactSaysSo() {
     TestDatabase db;
     const qint64 found = db.addContact({{"ime", "Ana"}});
     const exchange::ContactUids uids(db.connection().fileSalt());
     ContactRecord first;
     first.ime = QStringLiteral("New");
+    first.uid = QStringLiteral("urn:uuid:0b7c9d3e-0000-4000-8000-000000000001");
     ContactRecord second;
     second.ime = QStringLiteral("Anna");
     second.uid = uids.derived(found);
