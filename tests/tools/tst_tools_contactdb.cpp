@@ -125,6 +125,7 @@ private:
     QString databasePath(const QString& folder = {}) const;
     bool opens(const QString& password) const;
     QList<Row> rows(const QString& table, const QString& folder = {}) const;
+    int rowCount(const QString& table) const;
     void createSample(int count, const QString& folder = {}) const;
     void startCreate(QProcess& process, int contacts) const;
     void dropFromFile(const QString& table, const QStringList& columns) const;
@@ -296,6 +297,15 @@ QList<Row> tst_tools_contactdb::rows(const QString& table, const QString& folder
     return result;
 }
 
+// Walks every page of the table, as reading its rows does, without converting them.
+int tst_tools_contactdb::rowCount(const QString& table) const {
+    store::Connection connection(QStringLiteral("check"));
+    connection.open(databasePath(), QString::fromLatin1(kPassword));
+    store::Statement count(connection, QStringLiteral("SELECT count(*) FROM ") + table, table);
+    count.step();
+    return count.column(0).toInt();
+}
+
 void tst_tools_contactdb::createSample(int count, const QString& folder) const {
     const Run run =
         contactdb({QStringLiteral("create"), QStringLiteral("--sample"), QString::number(count)},
@@ -391,6 +401,13 @@ namespace {
 enum class Moment { Start, FileBegun, RowsWritten, FileInPlace };
 
 // The new file is built in a folder of its own beside the final name.
+// The fewest contacts at which every row below still fails, run after run, on a create that
+// writes into 4rd.mdb itself, on one that catches no signal and on one whose temporary name
+// holds no process id (1000 missed now and then); about 1 MB of file.
+constexpr int kInterruptedContacts = 5000;
+// A quarter of that file: the rows are being written, and the file is not whole yet.
+constexpr qint64 kRowsWrittenBytes = 256 * 1024;
+
 qint64 largestFileSize(const QDir& folder) {
     qint64 largest = -1;
     QDirIterator files(folder.path(), QDir::Files, QDirIterator::Subdirectories);
@@ -407,7 +424,7 @@ bool reached(Moment moment, const QDir& folder) {
     case Moment::FileBegun:
         return largestFileSize(folder) >= 0;
     case Moment::RowsWritten:
-        return largestFileSize(folder) > 4 * 1024 * 1024;
+        return largestFileSize(folder) > kRowsWrittenBytes;
     case Moment::FileInPlace:
         return folder.exists(QStringLiteral("4rd.mdb"));
     }
@@ -437,16 +454,18 @@ void tst_tools_contactdb::createInterruptedLeavesNoPartFile_data() {
 void tst_tools_contactdb::createInterruptedLeavesNoPartFile() {
     QFETCH(int, signalNumber);
     QFETCH(Moment, moment);
-    constexpr int kContacts = 200000;
     const QDir folder(m_dir->path());
     QProcess process;
-    startCreate(process, kContacts);
+    startCreate(process, kInterruptedContacts);
     QVERIFY(process.waitForStarted());
     QDeadlineTimer deadline(kProcessTimeoutMs);
     while (!reached(moment, folder) && process.state() == QProcess::Running &&
            !deadline.hasExpired()) {
         process.waitForFinished(1);
     }
+    // Before the rename the signal must find contactdb at work, or the row proves nothing.
+    QVERIFY2(moment == Moment::FileInPlace || process.state() == QProcess::Running,
+             "contactdb finished before the moment came: raise kInterruptedContacts");
     // A finished process has the id 0, and kill(0, ...) would signal this test's whole group.
     const pid_t child = pid_t(process.processId());
     if (child > 0) {
@@ -457,7 +476,7 @@ void tst_tools_contactdb::createInterruptedLeavesNoPartFile() {
 
     if (QFile::exists(databasePath())) {
         try {
-            QCOMPARE(rows(QStringLiteral("danni")).size(), kContacts);
+            QCOMPARE(rowCount(QStringLiteral("danni")), kInterruptedContacts);
         } catch (const store::Error& error) {
             QFAIL(error.what());
         }
