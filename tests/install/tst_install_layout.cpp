@@ -1,6 +1,7 @@
 // cmake --install of the built tree into a DESTDIR, for the prefixes a user or a package uses.
 
 #include "ProgramRun.h"
+#include "UserManifest.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -78,6 +79,8 @@ private slots:
     void desktopEntriesValidate_data();
     void desktopEntriesValidate();
     void metainfoValidates();
+    void installSaysNoWarningAndKeepsUserManifest();
+    void uninstallLeavesOnlyWhatWasThere();
 
 private:
     // Installs into a fresh DESTDIR and gives the files found there, as absolute paths.
@@ -86,6 +89,7 @@ private:
 
     QTemporaryDir m_dir;
     QString m_destDir;
+    ProgramRun m_installed;
 };
 
 void tst_install_layout::initTestCase() {
@@ -98,12 +102,13 @@ QStringList tst_install_layout::install(const QString& prefix) {
     m_destDir = m_dir.filePath(QStringLiteral("root%1").arg(QDir(m_dir.path()).count()));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DESTDIR"), m_destDir);
-    const ProgramRun installed = runTool(QStringLiteral(CMAKE_COMMAND),
-                                         {QStringLiteral("--install"), QStringLiteral(BUILD_DIR),
-                                          QStringLiteral("--prefix"), prefix},
-                                         environment);
-    if (installed.exitCode != 0)
-        qWarning().noquote() << printed(installed);
+    m_installed = runTool(QStringLiteral(CMAKE_COMMAND),
+                          {QStringLiteral("--install"), QStringLiteral(BUILD_DIR),
+                           QStringLiteral("--component"), QStringLiteral("trelvo"),
+                           QStringLiteral("--prefix"), prefix},
+                          environment);
+    if (m_installed.exitCode != 0)
+        qWarning().noquote() << printed(m_installed);
     QStringList files;
     QDirIterator it(m_destDir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext())
@@ -186,6 +191,46 @@ void tst_install_layout::metainfoValidates() {
         runTool(QStringLiteral("appstreamcli"),
                 {QStringLiteral("validate"), QStringLiteral("--no-net"), metainfo});
     QVERIFY2(validated.exitCode == 0, qPrintable(printed(validated)));
+}
+
+// A developer warning of CMake at every install hides the ones that matter; the install of the
+// whole product is one component, whose record is not the user's.
+void tst_install_layout::installSaysNoWarningAndKeepsUserManifest() {
+    const std::optional<QByteArray> before = userInstallManifest();
+    install(QStringLiteral("/usr"));
+    QCOMPARE(m_installed.exitCode, 0);
+    QVERIFY2(!printed(m_installed).contains(QStringLiteral("Warning")),
+             qPrintable(printed(m_installed)));
+    QVERIFY(userInstallManifest() == before);
+}
+
+// The uninstall target's script, here on the record of the install just made: every file goes,
+// and the product's own folder; another program's file stays.
+void tst_install_layout::uninstallLeavesOnlyWhatWasThere() {
+    install(QStringLiteral("/usr"));
+    const QString other = installedFile(QStringLiteral("/usr/share/applications/other.desktop"));
+    QFile otherFile(other);
+    QVERIFY(otherFile.open(QIODevice::WriteOnly));
+    otherFile.close();
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DESTDIR"), m_destDir);
+    const ProgramRun removed =
+        runTool(QStringLiteral(CMAKE_COMMAND),
+                {QStringLiteral("-DMANIFEST=" BUILD_DIR "/install_manifest_trelvo.txt"),
+                 QStringLiteral("-DOWN_FOLDER=trelvo"), QStringLiteral("-P"),
+                 QStringLiteral(SOURCE_DIR "/cmake/Uninstall.cmake")},
+                environment);
+    QVERIFY2(removed.exitCode == 0, qPrintable(printed(removed)));
+    QDirIterator it(m_destDir, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    QStringList left;
+    while (it.hasNext()) {
+        const QFileInfo entry(it.nextFileInfo());
+        if (!entry.isDir() || entry.fileName() == QLatin1String("trelvo"))
+            left.append(entry.filePath().mid(m_destDir.size()));
+    }
+    QCOMPARE(left, QStringList{QStringLiteral("/usr/share/applications/other.desktop")});
 }
 
 QTEST_GUILESS_MAIN(tst_install_layout)

@@ -1,6 +1,7 @@
 // cpack -G DEB on this build: what the package declares, what it holds, and lintian's verdict.
 
 #include "ProgramRun.h"
+#include "UserManifest.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -28,10 +29,12 @@ private slots:
     void autostartEntryIsConffile();
     void launcherNamesInstalledProgram();
     void lintianFindsNoError();
+    void userManifestStays();
 
 private:
     QTemporaryDir m_dir;
     QString m_package;
+    std::optional<QByteArray> m_manifestBefore;
 };
 
 void tst_install_package::initTestCase() {
@@ -41,6 +44,7 @@ void tst_install_package::initTestCase() {
                                  .arg(QLatin1String(tool))));
     }
     QVERIFY(m_dir.isValid());
+    m_manifestBefore = userInstallManifest();
     const ProgramRun packed = runTool(QStringLiteral(CPACK_COMMAND),
                                       {QStringLiteral("--config"), QStringLiteral(CPACK_CONFIG),
                                        QStringLiteral("-B"), m_dir.path()});
@@ -130,6 +134,12 @@ void tst_install_package::lintianFindsNoError() {
     QVERIFY2(run.exitCode == 0, qPrintable(checked + run.err));
     QVERIFY2(!checked.contains(QStringLiteral("\nE: ")) && !checked.startsWith("E: "),
              qPrintable(checked));
+}
+
+// The package's install records itself elsewhere, so that making a package does not lose the
+// record of a user's own install.
+void tst_install_package::userManifestStays() {
+    QVERIFY(userInstallManifest() == m_manifestBefore);
 }
 
 QTEST_GUILESS_MAIN(tst_install_package)
