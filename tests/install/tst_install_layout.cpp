@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -79,6 +81,7 @@ private slots:
     void desktopEntriesValidate_data();
     void desktopEntriesValidate();
     void metainfoValidates();
+    void screenshotIsInTheSources();
     void installSaysNoWarningAndKeepsUserManifest();
     void uninstallLeavesOnlyWhatWasThere();
 
@@ -191,6 +194,21 @@ void tst_install_layout::metainfoValidates() {
         runTool(QStringLiteral("appstreamcli"),
                 {QStringLiteral("validate"), QStringLiteral("--no-net"), metainfo});
     QVERIFY2(validated.exitCode == 0, qPrintable(printed(validated)));
+}
+
+// The image the metainfo names is the one scripts/screenshot drew, at the size it declares.
+void tst_install_layout::screenshotIsInTheSources() {
+    install(QStringLiteral("/usr"));
+    QFile metainfo(
+        installedFile(QStringLiteral("/usr/share/metainfo/%1.metainfo.xml").arg(desktopId())));
+    QVERIFY(metainfo.open(QIODevice::ReadOnly));
+    const QRegularExpression image(QStringLiteral(
+        R"re(<image type="source" width="(\d+)" height="(\d+)">[^<]*/([^/<]+)</image>)re"));
+    const QRegularExpressionMatch match = image.match(QString::fromUtf8(metainfo.readAll()));
+    QVERIFY(match.hasMatch());
+    const QImage shot(QStringLiteral(SOURCE_DIR "/desktop/screenshots/") + match.captured(3));
+    QVERIFY2(!shot.isNull(), qPrintable(match.captured(3) + " is not in desktop/screenshots"));
+    QCOMPARE(shot.size(), QSize(match.captured(1).toInt(), match.captured(2).toInt()));
 }
 
 // A developer warning of CMake at every install hides the ones that matter; the install of the
