@@ -76,10 +76,6 @@ void ForwardTable::Last() {
     failForwardOnly();
 }
 
-bool ForwardTable::IsEmpty() const {
-    return !Active() || m_count == 0;
-}
-
 int ForwardTable::RecordCount() const {
     return Active() ? m_count : 0;
 }
@@ -94,9 +90,8 @@ void ForwardTable::setFiltered(bool filtered) {
         failForwardOnly();
 }
 
-// The calculation reads and writes the current row itself, once every stored value is in it, so
-// the reads it makes are answered here too.
-const QVariant& ForwardTable::currentValueRef(int fieldIndex) const {
+// The calculation reads and writes the current row itself, once every stored value is in it.
+const QVariant& ForwardTable::currentRowValue(int fieldIndex) const {
     static const QVariant null;
     const size_t slot = size_t(fieldIndex);
     if (m_position >= 0 && slot < m_read.size() && m_read[slot])

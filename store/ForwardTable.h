@@ -36,15 +36,12 @@ public:
     void Next() override;
     void Prior() override;
     void Last() override;
-    bool IsEmpty() const override;
     int RecordCount() const override;
     void Refresh() override;
     void setFiltered(bool filtered) override;
-    const QVariant& currentValueRef(int fieldIndex) const override;
 
 protected:
-    // Never called: Open and Refresh read forward instead of reading every row.
-    void readRows(const RowSink&) override {}
+    const QVariant& currentRowValue(int fieldIndex) const override;
 
 private:
     // Where a stored field's value comes from: a column of the row read or of its look-up.

@@ -2,6 +2,7 @@
 
 #include "Connection.h"
 #include "Error.h"
+#include "ResultColumns.h"
 #include "Statement.h"
 
 namespace store {
@@ -18,10 +19,15 @@ constexpr char kHoldSnapshot[] = "select count(*) from sqlite_master";
 
 KeyedQuery::KeyedQuery(const QString& componentName, Connection* connection,
                        const QList<FieldDef>& fields, QObject* parent)
-    : Query(componentName, connection, fields, parent) {
+    : DataSet(componentName, connection, fields, parent) {
 }
 
 KeyedQuery::~KeyedQuery() = default;
+
+void KeyedQuery::setSQL(const QString& sql) {
+    Close();
+    m_sql = sql;
+}
 
 void KeyedQuery::Open() {
     if (Active())
@@ -47,18 +53,18 @@ void KeyedQuery::Open() {
     emit dataChanged(DataChange::DataSetChanged, nullptr);
 }
 
-// The columns are known only after a first step (see Query): a step for no key finds them, so a
-// result lacking a field is refused also when no key is listed.
+// The columns are known only after a first step: a step for no key finds them, so a result
+// lacking a field is refused also when no key is listed.
 void KeyedQuery::prepareRowRead() {
     if (keyFieldIndex() < 0)
         fail(QStringLiteral("A keyed query needs an auto-increment field"));
     const QString key = Fields().at(keyFieldIndex())->FieldName();
     m_rowRead = std::make_unique<Statement>(
-        connection()->handle(), QStringLiteral("select * from (%1) where %2 = ?").arg(SQL(), key),
+        connection()->handle(), QStringLiteral("select * from (%1) where %2 = ?").arg(m_sql, key),
         objectName());
     m_rowRead->bind(1, QVariant());
     m_rowRead->step();
-    m_columnOf = fieldColumns(*m_rowRead);
+    m_columnOf = resultColumns(*this, *m_rowRead);
     m_rowRead->reset();
 }
 
@@ -102,10 +108,6 @@ void KeyedQuery::Last() {
     place(int(m_keys.size()) - 1, m_keys.empty(), true);
 }
 
-bool KeyedQuery::IsEmpty() const {
-    return !Active() || m_keys.empty();
-}
-
 int KeyedQuery::RecordCount() const {
     return Active() ? int(m_keys.size()) : 0;
 }
@@ -124,7 +126,7 @@ void KeyedQuery::setFiltered(bool filtered) {
         fail(QStringLiteral("Cannot filter a keyed query"));
 }
 
-const QVariant& KeyedQuery::currentValueRef(int fieldIndex) const {
+const QVariant& KeyedQuery::currentRowValue(int fieldIndex) const {
     static const QVariant null;
     requireActive();
     if (m_current < 0)
@@ -152,10 +154,6 @@ QVariant KeyedQuery::valueAt(int visibleRow, int fieldIndex) const {
     }
 }
 
-bool KeyedQuery::isNullAt(int visibleRow, int fieldIndex) const {
-    return valueAt(visibleRow, fieldIndex).isNull();
-}
-
 void KeyedQuery::moveTo(int visibleRow) {
     requireActive();
     if (visibleRow == m_current || visibleRow < 0 || visibleRow >= int(m_keys.size()))
@@ -167,7 +165,7 @@ void KeyedQuery::moveTo(int visibleRow) {
 int KeyedQuery::nonNullCount(int fieldIndex) const {
     if (fieldIndex == keyFieldIndex())
         return RecordCount();
-    return Query::nonNullCount(fieldIndex);
+    return DataSet::nonNullCount(fieldIndex);
 }
 
 const DataSet::Row& KeyedQuery::rowAt(int position) const {

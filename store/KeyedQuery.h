@@ -1,12 +1,14 @@
 #pragma once
 
-#include "Query.h"
+#include "DataSet.h"
 
 #include <functional>
 #include <memory>
 #include <vector>
 
 namespace store {
+
+class Statement;
 
 // A read-only query that lists the rows of given keys, in their order, and reads a row's values
 // only when they are first asked for, a page at a time: a view of a large result reads the rows
@@ -16,7 +18,7 @@ namespace store {
 // Open holds a read snapshot of the file until Close and only then asks the key source for the
 // keys, so the keys and every row read later come from one state of the file. Read only and
 // without a filter; Lookup finds nothing.
-class KeyedQuery : public Query {
+class KeyedQuery : public DataSet {
     Q_OBJECT
 
 public:
@@ -26,8 +28,12 @@ public:
                QObject* parent = nullptr);
     ~KeyedQuery() override;
 
+    QString SQL() const { return m_sql; }
+    void setSQL(const QString& sql); // closes the query
     // Takes effect at the next Open; without one, the query lists no row.
     void setKeySource(KeySource source) { m_keySource = std::move(source); }
+
+    bool canModify() const override { return false; }
 
     void Open() override;
     void Close() override;
@@ -35,21 +41,17 @@ public:
     void Next() override;
     void Prior() override;
     void Last() override;
-    bool IsEmpty() const override;
     int RecordCount() const override;
     void Refresh() override;
     void setFiltered(bool filtered) override;
-    const QVariant& currentValueRef(int fieldIndex) const override;
     int visibleRowCount() const override;
     int currentVisibleRow() const override;
     QVariant valueAt(int visibleRow, int fieldIndex) const override;
-    bool isNullAt(int visibleRow, int fieldIndex) const override;
     void moveTo(int visibleRow) override;
     int nonNullCount(int fieldIndex) const override;
 
 protected:
-    // Never called: Open lists keys instead of reading every row.
-    void readRows(const RowSink&) override {}
+    const QVariant& currentRowValue(int fieldIndex) const override;
 
 private:
     void prepareRowRead();
@@ -57,6 +59,7 @@ private:
     void readPage(size_t page) const;
     void place(int position, bool bof, bool eof);
 
+    QString m_sql;
     KeySource m_keySource;
     std::unique_ptr<Statement> m_snapshot;
     std::unique_ptr<Statement> m_rowRead;

@@ -1,6 +1,7 @@
 #include "Query.h"
 
 #include "Connection.h"
+#include "ResultColumns.h"
 #include "Statement.h"
 
 #include <sqlite3.h>
@@ -21,7 +22,7 @@ QString parameterKey(QString name) {
 
 Query::Query(const QString& componentName, Connection* connection, const QList<FieldDef>& fields,
              QObject* parent)
-    : DataSet(componentName, connection, fields, parent) {
+    : MemoryDataSet(componentName, connection, fields, parent) {
 }
 
 void Query::setSQL(const QString& sql) {
@@ -49,7 +50,7 @@ void Query::readRows(const RowSink& deliver) {
     // The engine prepares against the schema it last read and re-prepares inside the first step
     // when another connection has changed it since, so the columns are known only after that.
     bool hasRow = statement.step();
-    const std::vector<int> columnOf = fieldColumns(statement);
+    const std::vector<int> columnOf = resultColumns(*this, statement);
     std::vector<FieldType> types;
     for (int i = 0; i < storedFieldCount(); ++i)
         types.push_back(Fields().at(i)->DataType());
@@ -60,22 +61,6 @@ void Query::readRows(const RowSink& deliver) {
             row[i] = statement.column(columnOf[i], types[i]);
         deliver(row);
     }
-}
-
-std::vector<int> Query::fieldColumns(const Statement& statement) const {
-    std::vector<int> columnOf;
-    for (int i = 0; i < storedFieldCount(); ++i) {
-        const QString& name = Fields().at(i)->FieldName();
-        int column = -1;
-        for (int c = 0; c < statement.columnCount() && column < 0; ++c) {
-            if (statement.columnName(c).compare(name, Qt::CaseInsensitive) == 0)
-                column = c;
-        }
-        if (column < 0)
-            fail(QStringLiteral("Field '%1' not found").arg(name));
-        columnOf.push_back(column);
-    }
-    return columnOf;
 }
 
 } // namespace store

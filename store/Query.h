@@ -1,17 +1,15 @@
 #pragma once
 
-#include "DataSet.h"
+#include "MemoryDataSet.h"
 
 #include <QMap>
 
 namespace store {
 
-class Statement;
-
 // A read-only SQL query with a fixed field list matched by name to the result's columns; a result
 // lacking one is refused with "<name>: Field 'x' not found". Parameters (":name") are bound,
 // never spliced into the text.
-class Query : public DataSet {
+class Query : public MemoryDataSet {
     Q_OBJECT
 
 public:
@@ -26,9 +24,6 @@ public:
 
 protected:
     void readRows(const RowSink& deliver) override;
-    // Each stored field's column in the result of a statement stepped once; refuses a result
-    // lacking one.
-    std::vector<int> fieldColumns(const Statement& statement) const;
 
 private:
     QString m_sql;

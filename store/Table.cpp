@@ -19,7 +19,7 @@ const QString kConflict = QStringLiteral(
 
 Table::Table(const QString& componentName, Connection* connection, const QString& tableName,
              const QList<FieldDef>& fields, QObject* parent)
-    : DataSet(componentName, connection, fields, parent)
+    : MemoryDataSet(componentName, connection, fields, parent)
     , m_tableName(tableName) {
 }
 

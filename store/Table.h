@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataSet.h"
+#include "MemoryDataSet.h"
 #include "Error.h"
 
 #include <optional>
@@ -13,7 +13,7 @@ namespace store {
 // deleted it, and the save is refused with a ConflictError that tells which fields differ. A save
 // over another program's version writes the changed columns only; one over its delete saves the
 // row again under its own key.
-class Table : public DataSet {
+class Table : public MemoryDataSet {
     Q_OBJECT
 
 public:

@@ -212,7 +212,7 @@ void TestFilters::components() {
     for (const char* name : {"cxGrid1DBTableView1", "cxGrid1Level1", "cxGrid1", "cxComboBox1",
                              "cxLabel1", "cxTextEdit1"})
         QVERIFY2(m_filters->findChild<QWidget*>(name), name);
-    QCOMPARE(m_filters->qry, component<store::Query>("qry"));
+    QCOMPARE(m_filters->qry, component<store::KeyedQuery>("qry"));
     QCOMPARE(m_filters->dsqry, component<store::DataSource>("dsqry"));
     QCOMPARE(m_filters->dsqry->dataSet(), m_filters->qry);
     QCOMPARE(view()->dataSource(), m_filters->dsqry);
