@@ -98,13 +98,7 @@ void splitFullName(const QString& fullName, ContactRecord* record) {
 }
 
 QStringList contactColumnNames() {
-    QStringList names;
-    for (const store::FieldDef& column : store::schema::contactColumns()) {
-        if (column.type != store::FieldType::AutoInc) {
-            names.append(column.name);
-        }
-    }
-    return names;
+    return store::schema::columnNamesWithoutKey(store::schema::contactColumns());
 }
 
 QVariantList columnValues(const ContactRecord& record) {

@@ -18,10 +18,11 @@ QString contactsTable() {
 void visitContacts(store::Connection& connection, const QString& clause,
                    const QVariantList& parameters, const ContactVisitor& visit) {
     const QStringList columns = contactColumnNames();
-    store::Statement select(
-        connection,
-        QStringLiteral("SELECT id, %1 FROM %2 %3").arg(columns.join(','), contactsTable(), clause),
-        contactsTable());
+    store::Statement select(connection,
+                            store::schema::selectSql(contactsTable(),
+                                                     QStringList{QStringLiteral("id")} + columns,
+                                                     clause),
+                            contactsTable());
     for (int i = 0; i < parameters.size(); ++i) {
         select.bind(i + 1, parameters.at(i));
     }
@@ -62,34 +63,32 @@ std::optional<ContactRecord> readContact(store::Connection& connection, qint64 i
     return contacts.first();
 }
 
+// Each column found by its name, so that a column added to zaemi cannot shift the others.
 QList<LoanRecord> readLoans(store::Connection& connection) {
     const QString table = QString::fromLatin1(store::schema::kLoansTable);
-    store::Statement select(connection,
-                            QStringLiteral("SELECT zaemi_ID, what, date_zaem, date_back, client_ID "
-                                           "FROM %1 ORDER BY zaemi_ID")
-                                .arg(table),
-                            table);
+    const QStringList columns = store::schema::columnNames(store::schema::loanColumns());
+    store::Statement select(
+        connection, store::schema::selectSql(table, columns, QStringLiteral("ORDER BY zaemi_ID")),
+        table);
+    const auto value = [&](const char* column) {
+        return select.column(int(columns.indexOf(QLatin1String(column))));
+    };
     QList<LoanRecord> loans;
     while (select.step()) {
-        loans.append({select.column(0).toLongLong(), select.column(1).toString(),
-                      select.column(2).toDouble(), select.column(3).toDouble(),
-                      select.column(4).toLongLong()});
+        loans.append({value("zaemi_ID").toLongLong(), value("what").toString(),
+                      value("date_zaem").toDouble(), value("date_back").toDouble(),
+                      value("client_ID").toLongLong()});
     }
     return loans;
 }
 
 ContactWriter::ContactWriter(store::Connection& connection)
     : m_connection(connection) {
-    QStringList assignments;
-    for (const QString& column : contactColumnNames())
-        assignments << column + QStringLiteral(" = ?");
+    const QStringList columns = contactColumnNames();
     m_insert = std::make_unique<store::Statement>(
-        connection,
-        store::schema::insertSql(store::schema::kContactsTable, store::schema::contactColumns()),
-        contactsTable());
+        connection, store::schema::insertSql(contactsTable(), columns), contactsTable());
     m_update = std::make_unique<store::Statement>(
-        connection,
-        QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(contactsTable(), assignments.join(',')),
+        connection, store::schema::updateSql(contactsTable(), columns, QStringLiteral("id = ?")),
         contactsTable());
 }
 

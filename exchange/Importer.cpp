@@ -106,7 +106,10 @@ QHash<UidKey, qint64> uidsOfFile(store::Connection& connection, const ContactUid
                                  qint64 lastId) {
     const QString table = QString::fromLatin1(store::schema::kContactsTable);
     store::Statement select(
-        connection, QStringLiteral("SELECT id, other FROM %1 WHERE id <= ?").arg(table), table);
+        connection,
+        store::schema::selectSql(table, {QStringLiteral("id"), QStringLiteral("other")},
+                                 QStringLiteral("WHERE id <= ?")),
+        table);
     select.bind(1, lastId);
     QHash<UidKey, qint64> ids;
     while (select.step()) {
@@ -118,7 +121,8 @@ QHash<UidKey, qint64> uidsOfFile(store::Connection& connection, const ContactUid
 
 qint64 lastContactId(store::Connection& connection) {
     const QString table = QString::fromLatin1(store::schema::kContactsTable);
-    store::Statement select(connection, QStringLiteral("SELECT max(id) FROM %1").arg(table), table);
+    store::Statement select(connection,
+                            store::schema::selectSql(table, {QStringLiteral("max(id)")}), table);
     return select.step() ? select.column(0).toLongLong() : 0;
 }
 

@@ -121,7 +121,10 @@ DueLoans dueLoans(store::Connection& connection, const Window& window) {
     const QString table = QString::fromLatin1(store::schema::kLoansTable);
     store::Statement select(
         connection,
-        QStringLiteral("SELECT date_back, what, client_ID FROM %1 ORDER BY zaemi_ID").arg(table),
+        store::schema::selectSql(
+            table,
+            {QStringLiteral("date_back"), QStringLiteral("what"), QStringLiteral("client_ID")},
+            QStringLiteral("ORDER BY zaemi_ID")),
         table);
     DueLoans loans;
     while (select.step()) {
@@ -135,17 +138,27 @@ DueLoans dueLoans(store::Connection& connection, const Window& window) {
     return loans;
 }
 
+// The id, the birthday, the event dates, the names and the event texts, in the order read below.
+QStringList scannedColumns() {
+    QStringList columns{QStringLiteral("id"), QStringLiteral("rd")};
+    for (int i = 1; i <= kEventCount; ++i) {
+        columns << QStringLiteral("timer%1").arg(i);
+    }
+    columns << QStringLiteral("ime") << QStringLiteral("prezime") << QStringLiteral("familia");
+    for (int i = 1; i <= kEventCount; ++i) {
+        columns << QStringLiteral("ts%1").arg(i);
+    }
+    return columns;
+}
+
 // Reads each contact's dates and, only for a contact with something in the window or with a
 // loan in it, its name; its event texts only for the first.
 QList<UpcomingItem> contactItems(store::Connection& connection, const Window& window,
                                  const QSet<qint64>& borrowers, QHash<qint64, QString>* names) {
     const QString table = QString::fromLatin1(store::schema::kContactsTable);
-    store::Statement select(connection,
-                            QStringLiteral("SELECT id, rd, timer1, timer2, timer3, timer4, ime, "
-                                           "prezime, familia, ts1, ts2, ts3, ts4 FROM %1 "
-                                           "ORDER BY id")
-                                .arg(table),
-                            table);
+    store::Statement select(
+        connection,
+        store::schema::selectSql(table, scannedColumns(), QStringLiteral("ORDER BY id")), table);
     constexpr int kFirstTimer = 2;
     constexpr int kFirstName = kFirstTimer + kEventCount;
     constexpr int kFirstText = kFirstName + 3;

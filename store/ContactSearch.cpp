@@ -23,8 +23,8 @@ constexpr int kFirstText = 2; // the columns before: id, month(rd)
 QString readSql() {
     QStringList columns{QStringLiteral("id"), QStringLiteral("month(rd)")};
     columns << schema::searchedContactColumns();
-    return QStringLiteral("select %1 from %2 not indexed")
-        .arg(columns.join(QStringLiteral(", ")), QLatin1String(schema::kContactsTable));
+    return schema::selectSql(QLatin1String(schema::kContactsTable), columns,
+                             QStringLiteral("NOT INDEXED"));
 }
 
 QByteArray textOf(sqlite3_stmt* statement, int column) {

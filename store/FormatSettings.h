@@ -6,6 +6,10 @@ class QDate;
 
 namespace store {
 
+// The day.month.year pattern of Trelvo's date formats, of the date entries and of the loans' due
+// date, which shows the same whatever the locale.
+inline constexpr char kDayMonthYear[] = "dd.MM.yyyy";
+
 // The program-wide date and time formats (Qt patterns) used to show date-time values through
 // their fields. They start from the system locale's short formats; Trelvo sets its own.
 class FormatSettings {

@@ -1,6 +1,7 @@
 #include "ForwardTable.h"
 
 #include "Connection.h"
+#include "Schema.h"
 #include "Statement.h"
 
 #include <QStringList>
@@ -119,18 +120,17 @@ void ForwardTable::startRead() {
     m_count = 0;
     m_moved = false;
     const QStringList columns =
-        QStringList{QStringLiteral("(SELECT count(*) FROM %1)").arg(m_tableName),
+        QStringList{QLatin1Char('(') +
+                        schema::selectSql(m_tableName, {QStringLiteral("count(*)")}) +
+                        QLatin1Char(')'),
                     QStringLiteral("rowid")} +
         m_rowColumns;
     auto statement = std::make_unique<Statement>(
-        connection()->handle(),
-        QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), m_tableName),
-        objectName());
+        connection()->handle(), schema::selectSql(m_tableName, columns), objectName());
     if (!m_lookedUpColumns.isEmpty()) {
         m_lookUp = std::make_unique<Statement>(
             connection()->handle(),
-            QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
-                .arg(m_lookedUpColumns.join(QStringLiteral(", ")), m_tableName),
+            schema::selectSql(m_tableName, m_lookedUpColumns, QStringLiteral("WHERE rowid = ?")),
             objectName());
     }
     if (!statement->step()) {

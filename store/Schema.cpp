@@ -2,6 +2,7 @@
 
 #include "Connection.h"
 #include "Error.h"
+#include "FormatSettings.h"
 #include "Statement.h"
 
 #include <QFile>
@@ -65,33 +66,39 @@ QStringList missingPartsOf(Connection& connection, const QString& table,
     return missing;
 }
 
+QList<FieldDef> eventDateColumns() {
+    QList<FieldDef> columns;
+    for (int i = 1; i <= kEventCount; ++i)
+        columns << of(QStringLiteral("timer%1").arg(i), FieldType::DateTime);
+    return columns;
+}
+
+QList<FieldDef> eventTextColumns() {
+    QList<FieldDef> columns;
+    for (int i = 1; i <= kEventCount; ++i)
+        columns << text(QStringLiteral("ts%1").arg(i), 200);
+    return columns;
+}
+
 } // namespace
 
 QList<FieldDef> contactColumns() {
-    return {of(QStringLiteral("id"), FieldType::AutoInc),
-            text(QStringLiteral("ime"), 200),
-            text(QStringLiteral("prezime"), 200),
-            text(QStringLiteral("familia"), 200),
-            of(QStringLiteral("rd"), FieldType::DateTime),
-            of(QStringLiteral("other"), FieldType::Memo),
-            of(QStringLiteral("adres"), FieldType::Memo),
-            text(QStringLiteral("tel"), 50),
-            text(QStringLiteral("tel1"), 50),
-            text(QStringLiteral("tel2"), 50),
-            of(QStringLiteral("timer1"), FieldType::DateTime),
-            of(QStringLiteral("timer2"), FieldType::DateTime),
-            of(QStringLiteral("timer3"), FieldType::DateTime),
-            of(QStringLiteral("timer4"), FieldType::DateTime),
-            text(QStringLiteral("ts1"), 200),
-            text(QStringLiteral("ts2"), 200),
-            text(QStringLiteral("ts3"), 200),
-            text(QStringLiteral("ts4"), 200),
-            text(QStringLiteral("status"), 50)};
+    return QList<FieldDef>{of(QStringLiteral("id"), FieldType::AutoInc),
+                           text(QStringLiteral("ime"), 200),
+                           text(QStringLiteral("prezime"), 200),
+                           text(QStringLiteral("familia"), 200),
+                           of(QStringLiteral("rd"), FieldType::DateTime),
+                           of(QStringLiteral("other"), FieldType::Memo),
+                           of(QStringLiteral("adres"), FieldType::Memo),
+                           text(QStringLiteral("tel"), 50),
+                           text(QStringLiteral("tel1"), 50),
+                           text(QStringLiteral("tel2"), 50)}
+           << eventDateColumns() << eventTextColumns() << text(QStringLiteral("status"), 50);
 }
 
 QList<FieldDef> loanColumns() {
     FieldDef dateBack = of(QStringLiteral("date_back"), FieldType::DateTime);
-    dateBack.displayFormat = QStringLiteral("dd.MM.yyyy");
+    dateBack.displayFormat = QLatin1String(kDayMonthYear);
     return {of(QStringLiteral("zaemi_ID"), FieldType::AutoInc), text(QStringLiteral("what"), 200),
             of(QStringLiteral("date_zaem"), FieldType::DateTime), dateBack,
             of(QStringLiteral("client_ID"), FieldType::Integer)};
@@ -106,12 +113,10 @@ QList<FieldDef> trelvoContactFields() {
 }
 
 QList<FieldDef> vantikContactFields() {
-    static const QStringList names = {
-        QStringLiteral("id"),      QStringLiteral("ime"),    QStringLiteral("prezime"),
-        QStringLiteral("familia"), QStringLiteral("rd"),     QStringLiteral("timer1"),
-        QStringLiteral("timer2"),  QStringLiteral("timer3"), QStringLiteral("timer4"),
-        QStringLiteral("ts1"),     QStringLiteral("ts2"),    QStringLiteral("ts3"),
-        QStringLiteral("ts4")};
+    const QStringList names =
+        QStringList{QStringLiteral("id"), QStringLiteral("ime"), QStringLiteral("prezime"),
+                    QStringLiteral("familia"), QStringLiteral("rd")}
+        << columnNames(eventDateColumns()) << columnNames(eventTextColumns());
     const QList<FieldDef> all = contactColumns();
     QList<FieldDef> fields;
     for (const QString& name : names) {
@@ -130,16 +135,45 @@ QStringList searchedContactColumns() {
             QStringLiteral("tel1"),  QStringLiteral("tel2")};
 }
 
-QString insertSql(const char* table, const QList<FieldDef>& columns) {
+QStringList columnNames(const QList<FieldDef>& columns) {
+    QStringList names;
+    for (const FieldDef& column : columns)
+        names << column.name;
+    return names;
+}
+
+QStringList columnNamesWithoutKey(const QList<FieldDef>& columns) {
     QStringList names;
     for (const FieldDef& column : columns) {
         if (column.type != FieldType::AutoInc)
             names << column.name;
     }
-    const QStringList placeholders(names.size(), QStringLiteral("?"));
+    return names;
+}
+
+QString selectSql(const QString& table, const QStringList& columns, const QString& clause) {
+    const QString select =
+        QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), table);
+    return clause.isEmpty() ? select : select + QLatin1Char(' ') + clause;
+}
+
+QString insertSql(const QString& table, const QStringList& columns) {
+    const QStringList placeholders(columns.size(), QStringLiteral("?"));
     return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-        .arg(QLatin1String(table), names.join(QStringLiteral(", ")),
-             placeholders.join(QStringLiteral(", ")));
+        .arg(table, columns.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")));
+}
+
+QString insertSql(const char* table, const QList<FieldDef>& columns) {
+    return insertSql(QLatin1String(table), columnNamesWithoutKey(columns));
+}
+
+QString updateSql(const QString& table, const QStringList& columns, const QString& condition) {
+    return QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3")
+        .arg(table, columns.join(QStringLiteral(" = ?, ")), condition);
+}
+
+QString deleteSql(const QString& table, const QString& condition) {
+    return QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, condition);
 }
 
 QStringList missingParts(Connection& connection) {

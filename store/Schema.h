@@ -18,9 +18,11 @@ inline constexpr char kContactsTable[] = "danni";
 inline constexpr char kLoansTable[] = "zaemi";
 inline constexpr int kTrelvoFullNameSize = 120;
 inline constexpr int kVantikFullNameSize = 250;
+// A contact's dated events: the columns timer1..timer4 with the texts ts1..ts4.
+inline constexpr int kEventCount = 4;
 
 QList<FieldDef> contactColumns(); // every column of danni, in declaration order
-QList<FieldDef> loanColumns();    // every column of zaemi; date_back shows as "dd.MM.yyyy"
+QList<FieldDef> loanColumns();    // every column of zaemi; date_back shows as kDayMonthYear
 FieldDef fullNameField(int size); // the calculated "fullnames"
 // Trelvo's contacts field list: every column and fullnames(120).
 QList<FieldDef> trelvoContactFields();
@@ -29,9 +31,24 @@ QList<FieldDef> vantikContactFields();
 // The contacts' columns that a search for a typed text looks into: the names, the notes, the
 // address and the phones, in declaration order.
 QStringList searchedContactColumns();
-// "INSERT INTO table (...) VALUES (?, ...)" over every column but the engine-given key, in
-// declaration order.
+// The names of columns, in their order; without the engine-given AutoInc key.
+QStringList columnNames(const QList<FieldDef>& columns);
+QStringList columnNamesWithoutKey(const QList<FieldDef>& columns);
+
+// The statements every reader and writer of the tables runs, over the schema's fixed table and
+// column names (never user input), unquoted on purpose: SQLite reads a double-quoted name that
+// matches no column as a text literal, which would hide a missing column. Values are "?"
+// placeholders, bound in the order of the columns and then of the condition.
+// "SELECT a, b FROM table" and, when given, the clause that follows (WHERE, ORDER BY, ...).
+QString selectSql(const QString& table, const QStringList& columns, const QString& clause = {});
+// "INSERT INTO table (a, b) VALUES (?, ?)".
+QString insertSql(const QString& table, const QStringList& columns);
+// The same over every column but the engine-given key, in declaration order.
 QString insertSql(const char* table, const QList<FieldDef>& columns);
+// "UPDATE table SET a = ?, b = ? WHERE condition".
+QString updateSql(const QString& table, const QStringList& columns, const QString& condition);
+// "DELETE FROM table WHERE condition".
+QString deleteSql(const QString& table, const QString& condition);
 
 // What the open file lacks of the tables and columns above, one text for each ("table zaemi",
 // "column tel2 of table danni"); empty when both tables have every column.

@@ -2,6 +2,7 @@
 
 #include "Connection.h"
 #include "Error.h"
+#include "Schema.h"
 #include "Statement.h"
 
 #include <QStringList>
@@ -27,9 +28,6 @@ bool Table::canModify() const {
     return !connection() || !connection()->readOnly();
 }
 
-// Table and column names are the schema's fixed ones, never user input. They stay unquoted on
-// purpose: SQLite reads a double-quoted name that matches no column as a text literal, which
-// would hide a missing column.
 void Table::readRows(const RowSink& deliver) {
     m_keyIsUnique.reset();
     QStringList columns;
@@ -38,10 +36,8 @@ void Table::readRows(const RowSink& deliver) {
         columns << Fields().at(i)->FieldName();
         types.push_back(Fields().at(i)->DataType());
     }
-    Statement statement(
-        connection()->handle(),
-        QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), m_tableName),
-        objectName());
+    Statement statement(connection()->handle(), schema::selectSql(m_tableName, columns),
+                        objectName());
     Row row(size_t(Fields().size()));
     while (statement.step()) {
         for (int i = 0; i < int(types.size()); ++i)
@@ -58,20 +54,15 @@ void Table::insertRow(Row& row) {
 // tables (a contact's loans) name it by that key.
 void Table::insert(Row& row, bool withKey) {
     QStringList columns;
-    QStringList marks;
     QVariantList values;
     const int key = keyFieldIndex();
     for (int i = 0; i < storedFieldCount(); ++i) {
         if (i == key && !withKey)
             continue;
         columns << Fields().at(i)->FieldName();
-        marks << QStringLiteral("?");
         values << row[size_t(i)];
     }
-    connection()->execute(
-        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-            .arg(m_tableName, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-        values, objectName());
+    connection()->execute(schema::insertSql(m_tableName, columns), values, objectName());
     if (key >= 0 && !withKey)
         row[size_t(key)] = int(connection()->lastInsertRowId());
 }
@@ -83,7 +74,7 @@ void Table::updateRow(const Row& original, Row& changed, RowCheck check) {
     for (int i = 0; i < storedFieldCount(); ++i) {
         if (i == keyFieldIndex() || original[size_t(i)] == changed[size_t(i)])
             continue;
-        assignments << Fields().at(i)->FieldName() + QStringLiteral(" = ?");
+        assignments << Fields().at(i)->FieldName();
         values << changed[size_t(i)];
         changedColumns.push_back(i);
     }
@@ -94,10 +85,9 @@ void Table::updateRow(const Row& original, Row& changed, RowCheck check) {
     std::vector<int> checked = identity(check);
     if (check == RowCheck::AsRead && keyIsUnique())
         checked.insert(checked.end(), changedColumns.begin(), changedColumns.end());
-    const int affected = connection()->execute(
-        QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-            .arg(m_tableName, assignments.join(QStringLiteral(", ")), conditions(checked)),
-        values + valuesOf(original, checked), objectName());
+    const int affected =
+        connection()->execute(schema::updateSql(m_tableName, assignments, conditions(checked)),
+                              values + valuesOf(original, checked), objectName());
     if (affected > 0)
         return;
     if (check == RowCheck::AsRead)
@@ -112,9 +102,8 @@ void Table::deleteRow(const Row& original, RowCheck check) {
     if (keyFieldIndex() < 0 || original[size_t(keyFieldIndex())].isNull())
         fail(QStringLiteral("The row has no key; it was not deleted"));
     const std::vector<int> checked = check == RowCheck::AsRead ? allColumns() : identity(check);
-    const int affected = connection()->execute(
-        QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_tableName, conditions(checked)),
-        valuesOf(original, checked), objectName());
+    const int affected = connection()->execute(schema::deleteSql(m_tableName, conditions(checked)),
+                                               valuesOf(original, checked), objectName());
     if (affected == 0 && check == RowCheck::AsRead)
         throw conflict(original, original, ConflictError::Operation::Delete);
 }
@@ -123,11 +112,12 @@ std::optional<DataSet::Row> Table::readStoredRow(const QVariant& key) const {
     QStringList columns;
     for (int i = 0; i < storedFieldCount(); ++i)
         columns << Fields().at(i)->FieldName();
-    Statement statement(connection()->handle(),
-                        QStringLiteral("SELECT %1 FROM %2 WHERE %3 IS ?")
-                            .arg(columns.join(QStringLiteral(", ")), m_tableName,
-                                 Fields().at(keyFieldIndex())->FieldName()),
-                        objectName());
+    Statement statement(
+        connection()->handle(),
+        schema::selectSql(
+            m_tableName, columns,
+            QStringLiteral("WHERE %1 IS ?").arg(Fields().at(keyFieldIndex())->FieldName())),
+        objectName());
     statement.bind(1, key);
     if (!statement.step())
         return std::nullopt;

@@ -44,7 +44,8 @@ QVariant singleValue(store::Connection& connection, const QString& sql) {
 }
 
 void printCount(store::Connection& connection, const QString& table, const QString& meaning) {
-    const QVariant count = singleValue(connection, QStringLiteral("SELECT count(*) FROM ") + table);
+    const QVariant count =
+        singleValue(connection, store::schema::selectSql(table, {QStringLiteral("count(*)")}));
     printOut(QStringLiteral("%1 (%2): %3 rows\n").arg(table, meaning, count.toString()));
 }
 
@@ -73,13 +74,9 @@ QString displayValue(const store::FieldDef& field, const QVariant& value) {
 
 void listTable(store::Connection& connection, const QString& table,
                const QList<store::FieldDef>& columns) {
-    QStringList names;
-    for (const store::FieldDef& column : columns) {
-        names.append(column.name);
-    }
+    const QStringList names = store::schema::columnNames(columns);
     printOut(QStringLiteral("\n%1: %2\n").arg(table, names.join(QLatin1String(" | "))));
-    store::Statement select(connection,
-                            QStringLiteral("SELECT %1 FROM %2").arg(names.join(','), table), table);
+    store::Statement select(connection, store::schema::selectSql(table, names), table);
     while (select.step()) {
         QStringList values;
         for (int i = 0; i < columns.size(); ++i) {

@@ -276,10 +276,11 @@ SampleCounts fillSample(store::Connection& connection, int contactCount, const Q
         }
     }
     {
-        store::Statement remove(connection,
-                                QStringLiteral("DELETE FROM %1 WHERE id = ?")
-                                    .arg(QLatin1String(store::schema::kContactsTable)),
-                                QLatin1String(store::schema::kContactsTable));
+        store::Statement remove(
+            connection,
+            store::schema::deleteSql(QLatin1String(store::schema::kContactsTable),
+                                     QStringLiteral("id = ?")),
+            QLatin1String(store::schema::kContactsTable));
         for (const qint64 id : deletedIds) {
             remove.run({id});
         }
