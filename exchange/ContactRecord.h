@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Schema.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -9,7 +11,7 @@
 
 namespace exchange {
 
-inline constexpr int kEventCount = 4;
+using store::schema::kEventCount;
 
 // One contact as it moves in or out: the columns of danni (dates as day counts, 0 for "not
 // set", texts empty for null) and the UID that names it in vCard and iCalendar files.

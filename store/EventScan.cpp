@@ -4,6 +4,7 @@
 #include "DataSet.h"
 #include "DateTime.h"
 #include "NarrowText.h"
+#include "Schema.h"
 
 #include <array>
 #include <vector>
@@ -167,7 +168,7 @@ public:
         , m_birthDate(contacts.FieldByName(QStringLiteral("rd")))
         , m_birthday(contacts.FieldByName(QStringLiteral("rd")))
         , m_fullName(contacts.FieldByName(QStringLiteral("fullnames"))) {
-        for (int i = 1; i <= 4; ++i) {
+        for (int i = 1; i <= schema::kEventCount; ++i) {
             m_events.push_back({DateReader(contacts.FieldByName(QStringLiteral("timer%1").arg(i))),
                                 contacts.FieldByName(QStringLiteral("ts%1").arg(i))});
         }

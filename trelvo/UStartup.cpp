@@ -40,8 +40,8 @@ void reportReadOnlyFile(TFtrelvo& window) {
 std::unique_ptr<TFtrelvo> createMainWindow() {
     try {
         auto window = std::make_unique<TFtrelvo>();
-        store::FormatSettings::setShortDateFormat(QString::fromLatin1(kDateFormat));
-        store::FormatSettings::setLongDateFormat(QString::fromLatin1(kDateFormat));
+        store::FormatSettings::setShortDateFormat(QString::fromLatin1(store::kDayMonthYear));
+        store::FormatSettings::setLongDateFormat(QString::fromLatin1(store::kDayMonthYear));
         // The panel shows the current contact from the start instead of staying empty until
         // the user picks one; the date formats are in place by now.
         window->DataSource1DataChange();

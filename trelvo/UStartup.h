@@ -10,8 +10,6 @@ class TFtrelvo;
 // window (which opens the database), the date formats, the message loop.
 namespace trelvo {
 
-inline constexpr char kDateFormat[] = "dd.MM.yyyy";
-
 // The program file's name without folder and extension, the first character as it is and every
 // other one in lower case.
 QString applicationTitle(const QString& programFilePath);

@@ -57,7 +57,7 @@ void setTextColour(QWidget* widget, const QColor& colour) {
 }
 
 QString fixedDate(double value) {
-    return store::datetime::calendarDate(value).toString(QStringLiteral("dd.MM.yyyy"));
+    return store::datetime::calendarDate(value).toString(QLatin1String(store::kDayMonthYear));
 }
 
 } // namespace
@@ -370,7 +370,8 @@ void TFtrelvo::refreshDetails() {
     const store::Field* const timers[] = {tbldannitimer1, tbldannitimer2, tbldannitimer3,
                                           tbldannitimer4};
     const store::Field* const texts[] = {tbldannits1, tbldannits2, tbldannits3, tbldannits4};
-    for (int n = 0; n < 4; ++n) {
+    static_assert(std::size(timers) == store::schema::kEventCount);
+    for (int n = 0; n < store::schema::kEventCount; ++n) {
         const double when = timers[n]->AsDateTime();
         if (when == 0)
             continue;

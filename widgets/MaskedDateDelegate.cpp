@@ -8,6 +8,7 @@
 #include "DataSet.h"
 #include "DateTime.h"
 #include "Field.h"
+#include "FormatSettings.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -81,8 +82,7 @@ void MaskedDateDelegate::initStyleOption(QStyleOptionViewItem* option,
                                          const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
     const QDate date = calendarDate(index);
-    option->text =
-        date.isValid() ? date.toString(QLatin1String(MaskedDateEdit::kDateFormat)) : QString();
+    option->text = date.isValid() ? date.toString(QLatin1String(store::kDayMonthYear)) : QString();
     // In a narrow column a date cut at its last pixel still reads whole; "..." would hide digits.
     option->textElideMode = Qt::ElideNone;
 }

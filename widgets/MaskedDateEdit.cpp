@@ -1,5 +1,7 @@
 #include "MaskedDateEdit.h"
 
+#include "FormatSettings.h"
+
 namespace widgets {
 
 MaskedDateEdit::MaskedDateEdit(QWidget* parent)
@@ -16,7 +18,7 @@ QDate MaskedDateEdit::date() const {
 }
 
 void MaskedDateEdit::setDate(const QDate& date) {
-    setText(date.isValid() ? date.toString(QLatin1String(kDateFormat)) : QString());
+    setText(date.isValid() ? date.toString(QLatin1String(store::kDayMonthYear)) : QString());
 }
 
 QString MaskedDateEdit::invalidEntryMessage() const {

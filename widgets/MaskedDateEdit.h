@@ -17,7 +17,6 @@ public:
     // are required by entry() instead, because a line edit whose mask is unfilled silently
     // swallows Enter and loses a cleared date when it is left.
     static constexpr char kInputMask[] = "00.00.0000;_";
-    static constexpr char kDateFormat[] = "dd.MM.yyyy";
     // What the mask leaves in text(): its unfilled places are dropped ("1.3.2024").
     static constexpr char kTypedFormat[] = "d.M.yyyy";
 
