@@ -26,22 +26,6 @@ void setFromColumn(double* days, const QVariant& value) {
     *days = value.toDouble();
 }
 
-struct TextColumn {
-    const char* name;
-    const char* meaning;
-    const QString ContactRecord::*member;
-};
-
-const TextColumn kNameAndPhoneColumns[] = {
-    {"ime", "the first name", &ContactRecord::ime},
-    {"prezime", "the second name", &ContactRecord::prezime},
-    {"familia", "the last name", &ContactRecord::familia},
-    {"tel", "the first phone", &ContactRecord::tel},
-    {"tel1", "the second phone", &ContactRecord::tel1},
-    {"tel2", "the third phone", &ContactRecord::tel2},
-    {"status", "the status", &ContactRecord::status},
-};
-
 int columnSize(const QString& name) {
     static const QHash<QString, int> sizes = [] {
         QHash<QString, int> columns;
@@ -61,6 +45,19 @@ QString tooLong(const QString& meaning, const QString& column, qsizetype length,
 }
 
 } // namespace
+
+const std::vector<TextColumn>& textColumns() {
+    static const std::vector<TextColumn> columns = {
+        {"ime", "the first name", &ContactRecord::ime},
+        {"prezime", "the second name", &ContactRecord::prezime},
+        {"familia", "the last name", &ContactRecord::familia},
+        {"tel", "the first phone", &ContactRecord::tel},
+        {"tel1", "the second phone", &ContactRecord::tel1},
+        {"tel2", "the third phone", &ContactRecord::tel2},
+        {"status", "the status", &ContactRecord::status},
+    };
+    return columns;
+}
 
 QString ContactRecord::displayName() const {
     QStringList parts;
@@ -116,7 +113,7 @@ ContactRecord recordFromColumns(qint64 id, const QVariantList& values) {
 }
 
 QString oversizedText(const ContactRecord& record) {
-    for (const TextColumn& column : kNameAndPhoneColumns) {
+    for (const TextColumn& column : textColumns()) {
         const QString name = QString::fromLatin1(column.name);
         const int size = columnSize(name);
         const qsizetype length = store::characterCount(record.*column.member);

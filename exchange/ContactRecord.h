@@ -8,6 +8,7 @@
 #include <QVariantList>
 
 #include <array>
+#include <vector>
 
 namespace exchange {
 
@@ -66,6 +67,15 @@ template <typename Record, typename Visit> void forEachColumn(Record& r, Visit&&
     }
     visit(r.status);
 }
+
+// The text columns that a record holds in a member of their own (the events' texts apart): the
+// column's name, how a message names it, the member.
+struct TextColumn {
+    const char* name;
+    const char* meaning;
+    QString ContactRecord::*member;
+};
+const std::vector<TextColumn>& textColumns();
 
 // The names of those columns; their values with empty texts and unset dates as null.
 QStringList contactColumnNames();

@@ -153,18 +153,15 @@ CsvColumns::Column CsvColumns::meaning(const QString& key) {
         QStringList names;
         int slot = 0;
     };
+    // The other names of our text columns in address-book exports.
+    static const QHash<QString, QStringList> aliases = {
+        {"ime", {"first name", "firstname", "given name", "given"}},
+        {"prezime", {"second name", "middle name", "additional name", "additional names"}},
+        {"familia", {"last name", "lastname", "family name", "surname"}},
+    };
     static const QHash<QString, Column> columns = [] {
-        const Names table[] = {
+        std::vector<Names> table = {
             {Role::Uid, nullptr, {"uid"}},
-            {Role::Text,
-             &ContactRecord::ime,
-             {"ime", "first name", "firstname", "given name", "given"}},
-            {Role::Text,
-             &ContactRecord::prezime,
-             {"prezime", "second name", "middle name", "additional name", "additional names"}},
-            {Role::Text,
-             &ContactRecord::familia,
-             {"familia", "last name", "lastname", "family name", "surname"}},
             {Role::FullName, nullptr, {"name", "full name", "display name"}},
             {Role::Rd,
              nullptr,
@@ -181,16 +178,16 @@ CsvColumns::Column CsvColumns::meaning(const QString& key) {
             {Role::AddressPart, nullptr, {"home country", "home country/region"}, 6},
             {Role::BirthPart, nullptr, {"birth year"}, 0},
             {Role::BirthPart, nullptr, {"birth month"}, 1},
-            {Role::Text, &ContactRecord::tel, {"tel"}},
-            {Role::Text, &ContactRecord::tel1, {"tel1"}},
-            {Role::Text, &ContactRecord::tel2, {"tel2"}},
             {Role::Phone,
              nullptr,
              {"phone", "telephone", "mobile", "mobile phone", "home phone", "business phone",
               "work phone", "primary phone", "mobile number", "phone 1 - value", "phone 2 - value",
               "phone 3 - value"}},
-            {Role::Text, &ContactRecord::status, {"status"}},
         };
+        for (const TextColumn& column : textColumns()) {
+            const QString name = QString::fromLatin1(column.name);
+            table.push_back({Role::Text, column.member, QStringList{name} + aliases.value(name)});
+        }
         QHash<QString, Column> byName;
         for (const Names& entry : table) {
             for (const QString& name : entry.names) {
