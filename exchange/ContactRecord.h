@@ -8,6 +8,8 @@
 #include <QVariantList>
 
 #include <array>
+#include <cstddef>
+#include <type_traits>
 #include <vector>
 
 namespace exchange {
@@ -46,26 +48,39 @@ QString nameOrNone(const QString& name);
 // three words and more give the first, the middle ones as the second name, and the last.
 void splitFullName(const QString& fullName, ContactRecord* record);
 
+namespace columnwalk {
+
+// How many of danni's columns a member of the record holds: one, or one per element of an array.
+template <typename Member> constexpr int columnsIn = 1;
+template <typename T, std::size_t N> constexpr int columnsIn<std::array<T, N>> = int(N);
+
+template <typename Visit, typename Member> void visitMember(Visit& visit, Member& member) {
+    if constexpr (columnsIn<std::remove_const_t<Member>> == 1) {
+        visit(member);
+    } else {
+        for (auto& element : member) {
+            visit(element);
+        }
+    }
+}
+
+// The members hold every column of danni after id, or the build fails here.
+template <typename Visit, typename... Members> void visitAll(Visit& visit, Members&... members) {
+    static_assert((columnsIn<std::remove_const_t<Members>> + ...) ==
+                      store::schema::kContactColumnCount - 1,
+                  "danni and the exchange record differ: give the new column a member in "
+                  "ContactRecord and a place in forEachColumn, in danni's order");
+    (visitMember(visit, members), ...);
+}
+
+} // namespace columnwalk
+
 // Calls visit with each column after id as the record holds it, in danni's order (ime ..
 // status): a QString for a text, a double for a date. Record is ContactRecord, or const
 // ContactRecord for reading. The writer, the reader and the CSV export all walk this one list.
 template <typename Record, typename Visit> void forEachColumn(Record& r, Visit&& visit) {
-    visit(r.ime);
-    visit(r.prezime);
-    visit(r.familia);
-    visit(r.rd);
-    visit(r.other);
-    visit(r.adres);
-    visit(r.tel);
-    visit(r.tel1);
-    visit(r.tel2);
-    for (auto& timer : r.timers) {
-        visit(timer);
-    }
-    for (auto& text : r.texts) {
-        visit(text);
-    }
-    visit(r.status);
+    columnwalk::visitAll(visit, r.ime, r.prezime, r.familia, r.rd, r.other, r.adres, r.tel, r.tel1,
+                         r.tel2, r.timers, r.texts, r.status);
 }
 
 // The text columns that a record holds in a member of their own (the events' texts apart): the

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <iterator>
+
 namespace store::schema {
 
 namespace {
@@ -66,34 +68,44 @@ QStringList missingPartsOf(Connection& connection, const QString& table,
     return missing;
 }
 
-QList<FieldDef> eventDateColumns() {
-    QList<FieldDef> columns;
-    for (int i = 1; i <= kEventCount; ++i)
-        columns << of(QStringLiteral("timer%1").arg(i), FieldType::DateTime);
-    return columns;
-}
+struct ColumnSpec {
+    const char* name;
+    FieldType type;
+    int size = 0; // characters, for Text
+};
 
-QList<FieldDef> eventTextColumns() {
-    QList<FieldDef> columns;
+// danni in declaration order: the order of the file's columns and of every list made from it.
+constexpr ColumnSpec kContactColumns[] = {
+    {"id", FieldType::AutoInc},        {"ime", FieldType::Text, 200},
+    {"prezime", FieldType::Text, 200}, {"familia", FieldType::Text, 200},
+    {"rd", FieldType::DateTime},       {"other", FieldType::Memo},
+    {"adres", FieldType::Memo},        {"tel", FieldType::Text, 50},
+    {"tel1", FieldType::Text, 50},     {"tel2", FieldType::Text, 50},
+    {"timer1", FieldType::DateTime},   {"timer2", FieldType::DateTime},
+    {"timer3", FieldType::DateTime},   {"timer4", FieldType::DateTime},
+    {"ts1", FieldType::Text, 200},     {"ts2", FieldType::Text, 200},
+    {"ts3", FieldType::Text, 200},     {"ts4", FieldType::Text, 200},
+    {"status", FieldType::Text, 50},
+};
+static_assert(std::size(kContactColumns) == kContactColumnCount,
+              "danni's columns changed: set kContactColumnCount in Schema.h and follow \"Add a "
+              "column\" in docs/ARCHITECTURE.md");
+
+// "timer1".."timer4" or "ts1".."ts4".
+QStringList eventColumnNames(const char* prefix) {
+    QStringList names;
     for (int i = 1; i <= kEventCount; ++i)
-        columns << text(QStringLiteral("ts%1").arg(i), 200);
-    return columns;
+        names << QLatin1String(prefix) + QString::number(i);
+    return names;
 }
 
 } // namespace
 
 QList<FieldDef> contactColumns() {
-    return QList<FieldDef>{of(QStringLiteral("id"), FieldType::AutoInc),
-                           text(QStringLiteral("ime"), 200),
-                           text(QStringLiteral("prezime"), 200),
-                           text(QStringLiteral("familia"), 200),
-                           of(QStringLiteral("rd"), FieldType::DateTime),
-                           of(QStringLiteral("other"), FieldType::Memo),
-                           of(QStringLiteral("adres"), FieldType::Memo),
-                           text(QStringLiteral("tel"), 50),
-                           text(QStringLiteral("tel1"), 50),
-                           text(QStringLiteral("tel2"), 50)}
-           << eventDateColumns() << eventTextColumns() << text(QStringLiteral("status"), 50);
+    QList<FieldDef> columns;
+    for (const ColumnSpec& column : kContactColumns)
+        columns << FieldDef{QLatin1String(column.name), column.type, column.size};
+    return columns;
 }
 
 QList<FieldDef> loanColumns() {
@@ -116,7 +128,7 @@ QList<FieldDef> vantikContactFields() {
     const QStringList names =
         QStringList{QStringLiteral("id"), QStringLiteral("ime"), QStringLiteral("prezime"),
                     QStringLiteral("familia"), QStringLiteral("rd")}
-        << columnNames(eventDateColumns()) << columnNames(eventTextColumns());
+        << eventColumnNames("timer") << eventColumnNames("ts");
     const QList<FieldDef> all = contactColumns();
     QList<FieldDef> fields;
     for (const QString& name : names) {

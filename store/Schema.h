@@ -20,6 +20,10 @@ inline constexpr int kTrelvoFullNameSize = 120;
 inline constexpr int kVantikFullNameSize = 250;
 // A contact's dated events: the columns timer1..timer4 with the texts ts1..ts4.
 inline constexpr int kEventCount = 4;
+// How many columns danni has, id included. contactColumns() and the exchange record's walk over
+// a contact (exchange/ContactRecord.h) are held to it when they are compiled, so that a column
+// added to one and not the other fails the build instead of shifting every value after it.
+inline constexpr int kContactColumnCount = 19;
 
 QList<FieldDef> contactColumns(); // every column of danni, in declaration order
 QList<FieldDef> loanColumns();    // every column of zaemi; date_back shows as kDayMonthYear

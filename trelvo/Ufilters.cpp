@@ -138,15 +138,19 @@ void TfmFilters::setupQuery(QWidget* mainWindow) {
     list([this] { return m_contacts->all(); });
 }
 
-// The members in the order of queryFields(): the day of birth, then the contacts' columns.
+// By name, as the main window binds its own: a column added to danni moves no member.
 void TfmFilters::bindFields() {
-    store::Field** const members[] = {
-        &qrybday,   &qryid,  &qryime,  &qryprezime, &qryfamilia, &qryrd,     &qryother,
-        &qryadres,  &qrytel, &qrytel1, &qrytel2,    &qrytimer1,  &qrytimer2, &qrytimer3,
-        &qrytimer4, &qryts1, &qryts2,  &qryts3,     &qryts4,     &qrystatus,
+    const std::pair<store::Field**, const char*> members[] = {
+        {&qrybday, "bday"},       {&qryid, "id"},           {&qryime, "ime"},
+        {&qryprezime, "prezime"}, {&qryfamilia, "familia"}, {&qryrd, "rd"},
+        {&qryother, "other"},     {&qryadres, "adres"},     {&qrytel, "tel"},
+        {&qrytel1, "tel1"},       {&qrytel2, "tel2"},       {&qrytimer1, "timer1"},
+        {&qrytimer2, "timer2"},   {&qrytimer3, "timer3"},   {&qrytimer4, "timer4"},
+        {&qryts1, "ts1"},         {&qryts2, "ts2"},         {&qryts3, "ts3"},
+        {&qryts4, "ts4"},         {&qrystatus, "status"},
     };
-    for (size_t i = 0; i < std::size(members); ++i)
-        *members[i] = qry->Fields().at(qsizetype(i));
+    for (const auto& [member, name] : members)
+        *member = qry->FieldByName(QString::fromLatin1(name));
 }
 
 void TfmFilters::setupGrid(QWidget* mainWindow) {

@@ -11,9 +11,15 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <memory>
+#include <utility>
+
 namespace contactdb {
 
 namespace {
+
+// A row to write, each value beside its column's name; the columns it leaves out stay null.
+using ColumnValues = QList<std::pair<QString, QVariant>>;
 
 constexpr quint32 kSeed = 20261224;
 // Out of every hundred contacts, numbers 0, 1 and 2 have their birthday today, tomorrow and the
@@ -102,8 +108,8 @@ public:
         : m_random(kSeed)
         , m_today(today) {}
 
-    QVariantList contact(int index);
-    QVariantList loan(const QList<qint64>& contactIds, const QList<qint64>& deletedIds);
+    ColumnValues contact(int index);
+    ColumnValues loan(const QList<qint64>& contactIds, const QList<qint64>& deletedIds);
 
 private:
     int below(int bound) { return int(m_random.bounded(bound)); }
@@ -213,7 +219,7 @@ void SampleGenerator::addEvents(int index, QVariantList* timers, QVariantList* t
     }
 }
 
-QVariantList SampleGenerator::contact(int index) {
+ColumnValues SampleGenerator::contact(int index) {
     const int script = below(100);
     const bool cyrillic = script < 35;
     const bool mixed = script >= 35 && script < 40;
@@ -224,23 +230,27 @@ QVariantList SampleGenerator::contact(int index) {
         last = QString::fromUtf8(kLongLastName);
     }
 
-    QVariantList timers(4);
-    QVariantList texts(4);
-    QVariantList row{namePart(first, 4),
-                     namePart(second, 25),
-                     namePart(last, 6),
-                     birthDate(index),
-                     notes(),
-                     address(cyrillic),
-                     phone(75),
-                     phone(35),
-                     phone(10)};
+    QVariantList timers(store::schema::kEventCount);
+    QVariantList texts(store::schema::kEventCount);
+    // In this order, which is the order of the draws; status, unused by the programs, stays null.
+    ColumnValues row{{QStringLiteral("ime"), namePart(first, 4)},
+                     {QStringLiteral("prezime"), namePart(second, 25)},
+                     {QStringLiteral("familia"), namePart(last, 6)},
+                     {QStringLiteral("rd"), birthDate(index)},
+                     {QStringLiteral("other"), notes()},
+                     {QStringLiteral("adres"), address(cyrillic)},
+                     {QStringLiteral("tel"), phone(75)},
+                     {QStringLiteral("tel1"), phone(35)},
+                     {QStringLiteral("tel2"), phone(10)}};
     addEvents(index, &timers, &texts);
-    row << timers << texts << QVariant(); // status: unused by the programs
+    for (int i = 0; i < store::schema::kEventCount; ++i) {
+        row.append({QStringLiteral("timer%1").arg(i + 1), timers.at(i)});
+        row.append({QStringLiteral("ts%1").arg(i + 1), texts.at(i)});
+    }
     return row;
 }
 
-QVariantList SampleGenerator::loan(const QList<qint64>& contactIds,
+ColumnValues SampleGenerator::loan(const QList<qint64>& contactIds,
                                    const QList<qint64>& deletedIds) {
     const QDate lent = m_today.addDays(-below(1500));
     const QVariant what = chance(3) ? QVariant() : QVariant(pick(kLoanItems));
@@ -249,8 +259,38 @@ QVariantList SampleGenerator::loan(const QList<qint64>& contactIds,
         chance(60) ? QVariant(store::datetime::fromDate(lent.addDays(7 + below(114)))) : QVariant();
     // A few loans still name a contact that was deleted after the loan was written down.
     const QList<qint64>& clients = !deletedIds.isEmpty() && chance(3) ? deletedIds : contactIds;
-    return {what, lentOn, dueBack, clients.at(below(int(clients.size())))};
+    return {{QStringLiteral("what"), what},
+            {QStringLiteral("date_zaem"), lentOn},
+            {QStringLiteral("date_back"), dueBack},
+            {QStringLiteral("client_ID"), clients.at(below(int(clients.size())))}};
 }
+
+// Writes the rows of one table; its INSERT names the columns of the first row.
+class RowWriter {
+public:
+    RowWriter(store::Connection& connection, const char* table)
+        : m_connection(connection)
+        , m_table(QLatin1String(table)) {}
+
+    qint64 insert(const ColumnValues& row) {
+        QStringList columns;
+        QVariantList values;
+        for (const auto& [column, value] : row) {
+            columns << column;
+            values << value;
+        }
+        if (!m_insert)
+            m_insert = std::make_unique<store::Statement>(
+                m_connection, store::schema::insertSql(m_table, columns), m_table);
+        m_insert->run(values);
+        return m_connection.lastInsertRowId();
+    }
+
+private:
+    store::Connection& m_connection;
+    QString m_table;
+    std::unique_ptr<store::Statement> m_insert;
+};
 
 } // namespace
 
@@ -262,38 +302,26 @@ SampleCounts fillSample(store::Connection& connection, int contactCount, const Q
 
     store::Transaction transaction(connection);
     {
-        store::Statement insert(connection,
-                                store::schema::insertSql(store::schema::kContactsTable,
-                                                         store::schema::contactColumns()),
-                                QLatin1String(store::schema::kContactsTable));
+        RowWriter contacts(connection, store::schema::kContactsTable);
         for (int i = 0; i < contactCount; ++i) {
-            insert.run(generator.contact(i));
-            contactIds.append(connection.lastInsertRowId());
-            if (i % kDeletedEvery == kDeletedEvery - 1) {
-                insert.run(generator.contact(contactCount + i));
-                deletedIds.append(connection.lastInsertRowId());
-            }
+            contactIds.append(contacts.insert(generator.contact(i)));
+            if (i % kDeletedEvery == kDeletedEvery - 1)
+                deletedIds.append(contacts.insert(generator.contact(contactCount + i)));
         }
     }
     {
-        store::Statement remove(
-            connection,
-            store::schema::deleteSql(QLatin1String(store::schema::kContactsTable),
-                                     QStringLiteral("id = ?")),
-            QLatin1String(store::schema::kContactsTable));
+        const QString table = QLatin1String(store::schema::kContactsTable);
+        store::Statement remove(connection,
+                                store::schema::deleteSql(table, QStringLiteral("id = ?")), table);
         for (const qint64 id : deletedIds) {
             remove.run({id});
         }
     }
     const int loanCount = contactIds.isEmpty() ? 0 : contactCount;
     {
-        store::Statement insert(
-            connection,
-            store::schema::insertSql(store::schema::kLoansTable, store::schema::loanColumns()),
-            QLatin1String(store::schema::kLoansTable));
-        for (int i = 0; i < loanCount; ++i) {
-            insert.run(generator.loan(contactIds, deletedIds));
-        }
+        RowWriter loans(connection, store::schema::kLoansTable);
+        for (int i = 0; i < loanCount; ++i)
+            loans.insert(generator.loan(contactIds, deletedIds));
     }
     transaction.commit();
     return {contactCount, loanCount};
