@@ -15,9 +15,10 @@ inline QMap<QString, QString> recordColumns(const exchange::ContactRecord& r) {
                    : exchange::datetext::formatDate(days, exchange::datetext::Style::Extended);
     };
     QMap<QString, QString> columns{
-        {"uid", r.uid},     {"ime", r.ime},     {"prezime", r.prezime}, {"familia", r.familia},
-        {"rd", date(r.rd)}, {"other", r.other}, {"adres", r.adres},     {"tel", r.tel},
-        {"tel1", r.tel1},   {"tel2", r.tel2},   {"status", r.status}};
+        {"uid", r.uid}, {"rd", date(r.rd)}, {"other", r.other}, {"adres", r.adres}};
+    // Every text column the record holds, so that a column added to it is compared too.
+    for (const exchange::TextColumn& column : exchange::textColumns())
+        columns.insert(QString::fromLatin1(column.name), r.*column.member);
     for (int i = 0; i < exchange::kEventCount; ++i) {
         columns.insert(QStringLiteral("event%1").arg(i + 1),
                        (date(r.timers[i]) + ' ' + r.texts[i]).trimmed());

@@ -53,6 +53,14 @@ ContactRecord sampleRecord() {
     return r;
 }
 
+// Each text column holds a text of its own: a column that the card leaves out reads back empty.
+ContactRecord everyTextFilled() {
+    ContactRecord r;
+    for (const exchange::TextColumn& column : exchange::textColumns())
+        r.*column.member = QStringLiteral("%1 text").arg(QLatin1String(column.name));
+    return r;
+}
+
 } // namespace
 
 class tst_exchange_vcard : public QObject {
@@ -284,6 +292,7 @@ void tst_exchange_vcard::writtenCardReadsBackUnchanged_data() {
     for (const auto& [name, version] : {std::pair{"4.0", int(exchange::VCardVersion::V4)},
                                         std::pair{"3.0", int(exchange::VCardVersion::V3)}}) {
         QTest::addRow("%s every column", name) << version << sampleRecord();
+        QTest::addRow("%s every text column", name) << version << everyTextFilled();
         QTest::addRow("%s birthday without a year, third phone only", name) << version << yearless;
         QTest::addRow("%s times of day", name) << version << withTime;
     }
