@@ -91,6 +91,9 @@ ContactWriter::ContactWriter(store::Connection& connection)
         connection,
         QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(contactsTable(), assignments.join(',')),
         contactsTable());
+    m_remove = std::make_unique<store::Statement>(
+        connection, QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(contactsTable()),
+        contactsTable());
 }
 
 ContactWriter::~ContactWriter() = default;
@@ -102,6 +105,10 @@ qint64 ContactWriter::insert(const ContactRecord& record) {
 
 bool ContactWriter::update(const ContactRecord& record) {
     return m_update->run(columnValues(record) << record.id) > 0;
+}
+
+void ContactWriter::remove(qint64 id) {
+    m_remove->run({id});
 }
 
 } // namespace exchange

@@ -71,7 +71,8 @@ bool isFolder(const QString& path) {
 void refuseFolder(const QString& output) {
     if (QFileInfo(output).isDir()) {
         throw std::runtime_error(
-            (output + ": is a folder; only vCard export writes one file per contact into one")
+            (output + ": is a folder; only vCard and iCalendar exports write one file per item "
+                      "into one")
                 .toStdString());
     }
 }
@@ -99,7 +100,7 @@ void stream(const QString& output, const std::function<qsizetype(QIODevice& devi
     }
     refuseFolder(output);
     QSaveFile file(output);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!exchange::openPrivately(file)) {
         throw std::runtime_error((output + ": " + file.errorString()).toStdString());
     }
     const qsizetype count = write(file);
@@ -157,6 +158,13 @@ int exportCommand(const ExchangeOptions& options) {
     }
     if (options.format == QLatin1String("ics")) {
         const exchange::ContactUids uids(connection.fileSalt());
+        if (!options.output.isEmpty() && isFolder(options.output)) {
+            exchange::writeCalendarFolder(options.output, contacts, exchange::readLoans(connection),
+                                          uids, QDateTime::currentDateTime());
+            printOut(QStringLiteral("exported the calendar of %1 to %2, one .ics each\n")
+                         .arg(count, options.output));
+            return kExitOk;
+        }
         deliver(options.output,
                 exchange::calendarFile(contacts, exchange::readLoans(connection), uids,
                                        QDateTime::currentDateTime()),
