@@ -9,6 +9,7 @@
 #include "ICalendar.h"
 #include "Importer.h"
 #include "Upcoming.h"
+#include "VdirSync.h"
 
 #include "Connection.h"
 #include "PasswordSetting.h"
@@ -110,6 +111,13 @@ void stream(const QString& output, const std::function<qsizetype(QIODevice& devi
     printOut(QStringLiteral("exported %1 contacts to %2\n").arg(count).arg(output));
 }
 
+QString countsText(const exchange::SyncCounts& counts) {
+    return QStringLiteral("%1 added, %2 changed, %3 deleted")
+        .arg(counts.added)
+        .arg(counts.changed)
+        .arg(counts.deleted);
+}
+
 } // namespace
 
 int importCommand(const ExchangeOptions& options) {
@@ -194,6 +202,25 @@ int upcomingCommand(const ExchangeOptions& options) {
             text.clear();
         }
     }
+    printOut(text);
+    return kExitOk;
+}
+
+int syncCommand(const ExchangeOptions& options) {
+    store::Connection connection(QStringLiteral("contactdb"));
+    openDatabase(connection);
+    const exchange::SyncReport report =
+        exchange::syncVdir(connection, options.files.first(), options.dryRun);
+    QString text;
+    for (const QString& line : report.lines) {
+        text += line + '\n';
+    }
+    text += QStringLiteral("%1 to the folder %2; to the file %3; %4 conflicts, %5 kept%6\n")
+                .arg(options.dryRun ? QStringLiteral("dry run:") : QStringLiteral("sync:"),
+                     countsText(report.toFolder), countsText(report.toFile))
+                .arg(report.conflicts)
+                .arg(report.kept)
+                .arg(options.dryRun ? QStringLiteral("; nothing was changed") : QString());
     printOut(text);
     return kExitOk;
 }
