@@ -6,11 +6,15 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace exchange {
 
@@ -69,6 +73,7 @@ VdirFolder::VdirFolder(QString path)
     while (m_path.size() > 1 && m_path.endsWith(QLatin1Char('/'))) {
         m_path.chop(1);
     }
+    m_nativePrefix = nativePath(m_path) + '/';
 }
 
 QString VdirFolder::filePath(const QString& name) const {
@@ -98,13 +103,40 @@ void VdirFolder::make() const {
     }
 }
 
-QStringList VdirFolder::fileNames(const QString& suffix) const {
-    return QDir(m_path).entryList({QLatin1Char('*') + suffix}, QDir::Files, QDir::Name);
+// readdir and fstatat rather than QDir and a path each: 100,000 cards are listed in a few
+// tens of milliseconds.
+QList<VdirFile> VdirFolder::files(const QString& suffix) const {
+    DIR* dir = ::opendir(nativePath(m_path).constData());
+    if (!dir) {
+        fail(m_path, QStringLiteral("cannot be read"), errno);
+    }
+    const QByteArray ending = nativePath(suffix);
+    std::vector<std::pair<QByteArray, FileStamp>> found;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArrayView name(entry->d_name);
+        struct stat info {};
+        if (name.startsWith('.') || !name.endsWith(ending) ||
+            ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode)) {
+            continue;
+        }
+        found.emplace_back(name.toByteArray(), stampOf(info));
+    }
+    ::closedir(dir);
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<VdirFile> files;
+    files.reserve(qsizetype(found.size()));
+    for (const auto& [name, stamp] : found) {
+        files.append({QFile::decodeName(name), stamp});
+    }
+    return files;
 }
 
 std::optional<FileStamp> VdirFolder::stamp(const QString& name) const {
     struct stat info {};
-    if (::lstat(nativePath(filePath(name)).constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    const QByteArray path = m_nativePrefix + nativePath(name);
+    if (::lstat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return std::nullopt;
     }
     return stampOf(info);

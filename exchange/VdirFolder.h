@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
+#include <QList>
 
 #include <optional>
 
@@ -15,6 +15,11 @@ struct FileStamp {
     quint64 inode = 0;
 
     bool operator==(const FileStamp&) const = default;
+};
+
+struct VdirFile {
+    QString name;
+    FileStamp stamp;
 };
 
 // A folder of one file per item (a vdir) that only its owner reads: a folder made here is
@@ -32,8 +37,8 @@ public:
     // Makes the folder and its missing parents, each 0700.
     void make() const;
 
-    // The names of the files ending in suffix, not hidden ones, in name order.
-    QStringList fileNames(const QString& suffix) const;
+    // The plain files whose names end in suffix, not hidden ones nor links, in name order.
+    QList<VdirFile> files(const QString& suffix) const;
     std::optional<FileStamp> stamp(const QString& name) const;
     QByteArray read(const QString& name) const;
     // Writes data whole under name; returns the stamp of the written file.
@@ -43,6 +48,7 @@ public:
 
 private:
     QString m_path;
+    QByteArray m_nativePrefix; // the path with a '/', as the system takes it
 };
 
 } // namespace exchange

@@ -12,19 +12,10 @@ namespace {
 const QByteArray kHeader("contactdb vdir state 1");
 constexpr qsizetype kFieldCount = 7;
 
-// UIDs and file names may hold any character but these.
-QByteArray encoded(const QString& text) {
-    return QUrl::toPercentEncoding(text, {}, "\t\n\r");
-}
-
-QString decoded(const QByteArray& text) {
-    return QUrl::fromPercentEncoding(text);
-}
-
 QByteArray entryLine(const VdirEntry& e) {
-    return encoded(e.uid) + '\t' + encoded(e.fileName) + '\t' + e.itemHash.toHex() + '\t' +
-           QByteArray::number(e.stamp.size) + '\t' + QByteArray::number(e.stamp.modifiedNs) + '\t' +
-           QByteArray::number(e.stamp.inode) + '\t' + e.contactHash.toHex() + '\n';
+    return escapedField(e.uid) + '\t' + escapedField(e.fileName) + '\t' + e.itemHash.toHex() +
+           '\t' + QByteArray::number(e.stamp.size) + '\t' + QByteArray::number(e.stamp.modifiedNs) +
+           '\t' + QByteArray::number(e.stamp.inode) + '\t' + e.contactHash.toHex() + '\n';
 }
 
 VdirEntry entryOf(const QByteArray& line, const QString& path, int number) {
@@ -34,8 +25,8 @@ VdirEntry entryOf(const QByteArray& line, const QString& path, int number) {
     bool inodeOk = false;
     VdirEntry entry;
     if (fields.size() == kFieldCount) {
-        entry = {decoded(fields[0]),
-                 decoded(fields[1]),
+        entry = {unescapedField(fields[0]),
+                 unescapedField(fields[1]),
                  QByteArray::fromHex(fields[2]),
                  {fields[3].toLongLong(&sizeOk), fields[4].toLongLong(&timeOk),
                   fields[5].toULongLong(&inodeOk)},
@@ -132,6 +123,19 @@ bool VdirState::operator==(const VdirState& other) const {
         }
     }
     return true;
+}
+
+QByteArray escapedField(const QString& text) {
+    QByteArray bytes = text.toUtf8();
+    if (bytes.contains('%') || bytes.contains('\t') || bytes.contains('\n') ||
+        bytes.contains('\r')) {
+        bytes.replace('%', "%25").replace('\t', "%09").replace('\n', "%0A").replace('\r', "%0D");
+    }
+    return bytes;
+}
+
+QString unescapedField(const QByteArray& text) {
+    return text.contains('%') ? QUrl::fromPercentEncoding(text) : QString::fromUtf8(text);
 }
 
 QByteArray contentHash(const QByteArray& data) {

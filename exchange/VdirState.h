@@ -48,6 +48,11 @@ private:
     QHash<QString, qsizetype> m_byFile;
 };
 
+// A UID or file name as a field of a line: the few characters that would break the line (and
+// '%') are percent-escaped.
+QByteArray escapedField(const QString& text);
+QString unescapedField(const QByteArray& field);
+
 // A short hash that tells one content from another (no secret guards it).
 QByteArray contentHash(const QByteArray& data);
 

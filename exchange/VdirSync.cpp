@@ -18,7 +18,6 @@
 
 #include <QFileInfo>
 #include <QHash>
-#include <QUrl>
 
 #include <optional>
 
@@ -100,7 +99,7 @@ private:
     void finishInterrupted();
     void scanFile();
     void scanFolder();
-    void scanCard(const QString& fileName);
+    void scanCard(const VdirFile& file);
     QList<QString> allUids() const;
     void plan(const QString& uid);
     void planFromFile(Step& step, const FileSide& file, const std::optional<FolderSide>& card);
@@ -131,12 +130,14 @@ private:
     QList<QString> m_cardOrder;
     QList<Step> m_steps;
     QHash<QString, FileStamp> m_written;
+    bool m_stateChanged = false; // true when a UID that needs no step holds other than recorded
     SyncReport m_report;
 };
 
 void Sync::scanFile() {
     m_file.clear();
     m_fileOrder.clear();
+    m_file.reserve(m_state.entries().size());
     forEachContactForExport(m_connection, [this](const ContactRecord& contact) {
         const auto it = m_file.constFind(contact.uid);
         if (it != m_file.cend()) {
@@ -168,15 +169,12 @@ ContactRecord Sync::cardRecord(const QString& fileName) const {
 }
 
 // An unchanged stamp spares reading a card again.
-void Sync::scanCard(const QString& fileName) {
-    const std::optional<FileStamp> stamp = m_folder.stamp(fileName);
-    if (!stamp) {
-        return; // a link or another kind of file: not a card of ours
-    }
+void Sync::scanCard(const VdirFile& file) {
+    const QString& fileName = file.name;
     const VdirEntry* known = m_state.findFile(fileName);
-    FolderSide side{fileName, {}, *stamp};
+    FolderSide side{fileName, {}, file.stamp};
     QString uid;
-    if (known && known->stamp == *stamp) {
+    if (known && known->stamp == file.stamp) {
         uid = known->uid;
         side.hash = known->itemHash;
     } else {
@@ -200,8 +198,10 @@ void Sync::scanFolder() {
     if (!m_folder.exists()) {
         return;
     }
-    for (const QString& name : m_folder.fileNames(kCardSuffix)) {
-        scanCard(name);
+    const QList<VdirFile> files = m_folder.files(kCardSuffix);
+    m_cards.reserve(files.size());
+    for (const VdirFile& file : files) {
+        scanCard(file);
     }
 }
 
@@ -341,13 +341,20 @@ void Sync::plan(const QString& uid) {
         fileIt == m_file.cend() ? std::nullopt : std::optional<FileSide>(*fileIt);
     const std::optional<FolderSide> card =
         cardIt == m_cards.cend() ? std::nullopt : std::optional<FolderSide>(*cardIt);
+    const QByteArray fileHash = file ? file->hash : QByteArray();
+    const QByteArray cardHash = card ? card->hash : QByteArray();
+    const bool fileChanged = fileHash != (known ? known->contactHash : QByteArray());
+    const bool folderChanged = cardHash != (known ? known->itemHash : QByteArray());
+    if (!fileChanged && !folderChanged) {
+        // Most UIDs of most runs: nothing to do, and the state already says so.
+        m_stateChanged = m_stateChanged || !known || !card || known->stamp != card->stamp;
+        return;
+    }
     Step step;
     step.uid = uid;
-    step.planFile = step.targetFile = file ? file->hash : QByteArray();
-    step.planCard = step.targetCard = card ? card->hash : QByteArray();
+    step.planFile = step.targetFile = fileHash;
+    step.planCard = step.targetCard = cardHash;
     step.fileName = card ? card->fileName : (known ? known->fileName : QString());
-    const bool fileChanged = step.planFile != (known ? known->contactHash : QByteArray());
-    const bool folderChanged = step.planCard != (known ? known->itemHash : QByteArray());
     if (fileChanged && !folderChanged && file) {
         planFromFile(step, *file, card);
     } else if (fileChanged && !folderChanged && card) {
@@ -365,16 +372,17 @@ void Sync::plan(const QString& uid) {
     }
     if (step.fileChange != Change::None || step.folderChange != Change::None) {
         m_steps.append(step);
+    } else {
+        m_stateChanged = true; // both changed alike, or both are gone
     }
 }
 
 void Sync::saveJournal() const {
     QByteArray data = kJournalHeader + '\n';
     for (const Step& s : m_steps) {
-        data += QUrl::toPercentEncoding(s.uid, {}, "\t\n\r") + '\t' +
-                QUrl::toPercentEncoding(s.fileName, {}, "\t\n\r") + '\t' + hex(s.planFile) + '\t' +
-                hex(s.targetFile) + '\t' + hex(s.planCard) + '\t' + hex(s.targetCard) + '\t' +
-                s.card.toBase64() + '\n';
+        data += escapedField(s.uid) + '\t' + escapedField(s.fileName) + '\t' + hex(s.planFile) +
+                '\t' + hex(s.targetFile) + '\t' + hex(s.planCard) + '\t' + hex(s.targetCard) +
+                '\t' + s.card.toBase64() + '\n';
     }
     m_folder.replace(kJournalName, data);
 }
@@ -449,10 +457,9 @@ QList<JournalEntry> journalEntries(const QByteArray& data, const QString& path) 
         if (f.size() != 7) {
             throw store::Error(QStringLiteral("%1: line %2 is damaged").arg(path).arg(i + 1));
         }
-        entries.append({QUrl::fromPercentEncoding(f[0]), QUrl::fromPercentEncoding(f[1]),
-                        QByteArray::fromHex(f[2]), QByteArray::fromHex(f[3]),
-                        QByteArray::fromHex(f[4]), QByteArray::fromHex(f[5]),
-                        QByteArray::fromBase64(f[6])});
+        entries.append({unescapedField(f[0]), unescapedField(f[1]), QByteArray::fromHex(f[2]),
+                        QByteArray::fromHex(f[3]), QByteArray::fromHex(f[4]),
+                        QByteArray::fromHex(f[5]), QByteArray::fromBase64(f[6])});
     }
     return entries;
 }
@@ -524,9 +531,8 @@ SyncReport Sync::run() {
         applyToFile();
         applyToFolder();
     }
-    const VdirState after = stateAfter();
-    if (!(after == m_state)) {
-        after.save(m_folder);
+    if (!m_steps.isEmpty() || m_stateChanged) {
+        stateAfter().save(m_folder);
     }
     m_folder.remove(kJournalName);
     return m_report;
