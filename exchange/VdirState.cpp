@@ -62,6 +62,9 @@ VdirState VdirState::load(const VdirFolder& folder) {
                                           "remove it to start afresh")
                                .arg(path));
     }
+    state.m_entries.reserve(lines.size());
+    state.m_byUid.reserve(lines.size());
+    state.m_byFile.reserve(lines.size());
     for (qsizetype i = 1; i + 1 < lines.size(); ++i) {
         state.set(entryOf(lines.at(i), path, int(i + 1)));
     }
