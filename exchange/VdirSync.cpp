@@ -388,7 +388,6 @@ void Sync::saveJournal() const {
 }
 
 void Sync::applyToFile() {
-    store::Transaction transaction(m_connection);
     ContactWriter writer(m_connection);
     for (const Step& step : m_steps) {
         switch (step.fileChange) {
@@ -405,7 +404,6 @@ void Sync::applyToFile() {
             break;
         }
     }
-    transaction.commit();
 }
 
 void Sync::applyToFolder() {
@@ -518,6 +516,12 @@ SyncReport Sync::run() {
     }
     m_state = VdirState::load(m_folder);
     finishInterrupted();
+    // The file is read and written in one transaction: what another program saves meanwhile
+    // waits for the commit, and is never overwritten by a plan made before it was saved.
+    std::optional<store::Transaction> transaction;
+    if (!m_dryRun) {
+        transaction.emplace(m_connection);
+    }
     scanFile();
     scanFolder();
     for (const QString& uid : allUids()) {
@@ -529,8 +533,9 @@ SyncReport Sync::run() {
     if (!m_steps.isEmpty()) {
         saveJournal();
         applyToFile();
-        applyToFolder();
     }
+    transaction->commit();
+    applyToFolder();
     if (!m_steps.isEmpty() || m_stateChanged) {
         stateAfter().save(m_folder);
     }

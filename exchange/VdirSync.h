@@ -32,9 +32,10 @@ struct SyncReport {
 //   contact with loans is never deleted: it is kept and its card written again;
 // - a contact changed on both sides is a conflict: the file's version wins, and the folder's
 //   values that differ are added to the contact's notes, so neither version is lost.
-// The file's side is one transaction. The plan is written to the folder's journal before
-// anything changes, so a run that was killed is finished by the next one, with nothing lost or
-// twice. With dryRun the report says what would be done and nothing changes.
+// The file's side is one transaction, from reading the file to writing it. The plan is written to
+// the folder's journal before anything changes, so a run that was killed is finished by the next
+// one, with nothing lost or twice. With dryRun the report says what would be done and nothing
+// changes.
 SyncReport syncVdir(store::Connection& connection, const QString& folder, bool dryRun);
 
 } // namespace exchange
