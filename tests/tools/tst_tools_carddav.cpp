@@ -3,6 +3,7 @@
 // as a user sets it up, and by HTTP as a phone would. Skipped when Radicale, vdirsyncer or khal
 // is missing (scripts/install-deps installs them).
 
+#include "FileContents.h"
 #include "ProgramRun.h"
 
 #include "Connection.h"
@@ -26,17 +27,6 @@ namespace {
 
 constexpr char kPassword[] = "carddav-test-password";
 const QByteArray kUser("user");
-
-QByteArray contentsOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& data) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(data), data.size());
-}
 
 quint16 freePort() {
     QTcpServer server;
@@ -140,7 +130,7 @@ void tst_tools_carddav::cleanup() {
 
 void tst_tools_carddav::makeCollection(const QString& name, const QByteArray& props) const {
     QVERIFY(QDir().mkpath(collection(name)));
-    writeFile(collection(name) + "/.Radicale.props", props);
+    writeWholeFile(collection(name) + "/.Radicale.props", props);
 }
 
 // The configuration of the README's section on sync, with this server and these folders.
@@ -164,7 +154,7 @@ void tst_tools_carddav::writeVdirsyncerConfig() const {
     pair("calendar", "calendar", "caldav", ".ics", "calendar");
     // What another device of the user sees of the calendar.
     pair("check", "check", "caldav", ".ics", "calendar");
-    writeFile(path("vdirsyncer.conf"), config);
+    writeWholeFile(path("vdirsyncer.conf"), config);
 }
 
 ProgramRun tst_tools_carddav::contactdb(const QStringList& arguments) const {
@@ -344,11 +334,11 @@ void tst_tools_carddav::birthdaysReachTheServersCalendarAndKhalShowsThem() {
 
     // Another device of the user's takes the server's calendar, and khal shows it.
     QVERIFY(vdirsyncer({"sync", "check"}) != QLatin1String("failed"));
-    writeFile(path("khal.conf"), "[calendars]\n[[server]]\npath = " + path("check/").toUtf8() +
-                                     "\ntype = calendar\n[locale]\ntimeformat = %H:%M\n"
-                                     "dateformat = %Y-%m-%d\nlongdateformat = %Y-%m-%d\n"
-                                     "datetimeformat = %Y-%m-%d %H:%M\n"
-                                     "longdatetimeformat = %Y-%m-%d %H:%M\n");
+    writeWholeFile(path("khal.conf"), "[calendars]\n[[server]]\npath = " + path("check/").toUtf8() +
+                                          "\ntype = calendar\n[locale]\ntimeformat = %H:%M\n"
+                                          "dateformat = %Y-%m-%d\nlongdateformat = %Y-%m-%d\n"
+                                          "datetimeformat = %Y-%m-%d %H:%M\n"
+                                          "longdatetimeformat = %Y-%m-%d %H:%M\n");
     const ProgramRun khal =
         runProgram(m_khal, {"-c", path("khal.conf"), "list", "today", "1d"}, m_dir->path(),
                    isolatedEnvironment(path("home"), QString::fromLatin1(kPassword)));

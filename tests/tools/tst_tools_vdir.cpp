@@ -2,6 +2,7 @@
 // a user runs it: private modes, links planted in the folder, the real cause of a failed
 // replace, unchanged files left alone, and each way of the two-way sync.
 
+#include "FileContents.h"
 #include "ProgramRun.h"
 
 #include "Connection.h"
@@ -22,17 +23,6 @@
 namespace {
 
 constexpr char kPassword[] = "vdir-test-password";
-
-QByteArray contentsOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& data) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(data), data.size());
-}
 
 mode_t modeOf(const QString& path) {
     struct stat info {};
@@ -227,7 +217,7 @@ void tst_tools_vdir::aLinkPlantedInTheFolderIsNeverFollowed() {
     QCOMPARE(contactdb({"export", "--format", "vcard", "--output", "first/"}).exitCode, 0);
     const QStringList cards = QDir(path("a/first")).entryList({"*.vcf"}, QDir::Files);
     QCOMPARE(cards.size(), 3);
-    writeFile(path("victim"), "the user's own file\n");
+    writeWholeFile(path("victim"), "the user's own file\n");
     QVERIFY(QDir().mkpath(path("a/second")));
     for (const QString& card : cards) {
         QVERIFY(QFile::link(path("victim"), path("a/second/" + linkName.arg(card))));
@@ -277,7 +267,7 @@ void tst_tools_vdir::folderExportWritesOnlyWhatChangedAndRemovesOnlyItsOwn() {
     create(30);
     const QStringList arguments{"export", "--format", format, "--output", "out/"};
     QCOMPARE(contactdb(arguments).exitCode, 0);
-    writeFile(path("a/out/mine" + suffix), "a file of the user's\n");
+    writeWholeFile(path("a/out/mine" + suffix), "a file of the user's\n");
     const QStringList before = stamps(path("a/out"));
     const QByteArray contents = folderContents(path("a/out"));
     QTest::qWait(20); // a file written again would have another mtime
@@ -318,12 +308,12 @@ void tst_tools_vdir::syncCarriesEachSidesChangesToTheOther() {
     QCOMPARE(QDir(path("a/cards")).entryList({"*.vcf"}, QDir::Files).size(), 22);
 
     // The phone's side: a card added, one changed, one deleted.
-    writeFile(path("a/cards/phone-1.vcf"), phoneCard("phone-1", "Added"));
+    writeWholeFile(path("a/cards/phone-1.vcf"), phoneCard("phone-1", "Added"));
     const QString dana = cardWith(path("a/cards"), "N:FromFile;Dana");
     QByteArray card = contentsOf(dana);
     card.replace("N:FromFile;Dana", "N:FromPhone;Dana");
     QVERIFY(QFile::remove(dana));
-    writeFile(dana, card);
+    writeWholeFile(dana, card);
     QVERIFY(QFile::remove(cardWith(path("a/cards"), "N:FromFile;Emil")));
     // The file's side: a contact added, one changed, one deleted (none with loans).
     const qint64 lent = value("SELECT min(client_ID) FROM zaemi").toLongLong();
@@ -376,7 +366,7 @@ void tst_tools_vdir::syncKeepsAContactWithLoansAndBothVersionsOfAConflict() {
     card.replace("END:VCARD", "TITLE:on the phone\r\nEND:VCARD");
     card.replace("N:Sidorova", "N:PhoneName");
     QVERIFY(QFile::remove(otherCard));
-    writeFile(otherCard, card);
+    writeWholeFile(otherCard, card);
 
     const ProgramRun run = contactdb({"sync", "cards"});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
@@ -410,7 +400,7 @@ void tst_tools_vdir::syncKeepsWhatAPhoneAddedToACard() {
     }
     extras += "X-PHONE-APP-ID:1234\r\n";
     QVERIFY(QDir().mkpath(path("a/cards")));
-    writeFile(path("a/cards/ana.vcf"), phoneCard("ana-on-phone", "Petrova", extras));
+    writeWholeFile(path("a/cards/ana.vcf"), phoneCard("ana-on-phone", "Petrova", extras));
     sync("to the folder 0 added, 0 changed, 0 deleted; to the file 1 added, 0 changed, 0 "
          "deleted; 0 conflicts, 0 kept");
 
@@ -445,7 +435,7 @@ void tst_tools_vdir::dryRunChangesNothing() {
 
     sync("to the folder 10 added, 0 changed, 0 deleted; to the file 0 added, 0 changed, 0 "
          "deleted; 0 conflicts, 0 kept");
-    writeFile(path("a/cards/new.vcf"), phoneCard("new", "New"));
+    writeWholeFile(path("a/cards/new.vcf"), phoneCard("new", "New"));
     execute("UPDATE danni SET tel = 'x'");
     const QStringList folder = stamps(path("a/cards"));
     const QByteArray changed = fileContents();
@@ -458,12 +448,19 @@ void tst_tools_vdir::dryRunChangesNothing() {
 }
 
 void tst_tools_vdir::syncKilledAtAnyMomentIsFinishedByTheNextRun() {
-    constexpr int kContacts = 2000;
-    constexpr int kRuns = 4;
+    // A few runs at a size that shows the faults; SYNC_KILL_CONTACTS=10000 SYNC_KILL_RUNS=20
+    // make the full run by hand.
+    const int contacts = qEnvironmentVariableIntValue("SYNC_KILL_CONTACTS") > 0
+                             ? qEnvironmentVariableIntValue("SYNC_KILL_CONTACTS")
+                             : 2000;
+    const int runs = qEnvironmentVariableIntValue("SYNC_KILL_RUNS") > 0
+                         ? qEnvironmentVariableIntValue("SYNC_KILL_RUNS")
+                         : 4;
     constexpr int kKillsPerRun = 3;
-    create(kContacts, "a");
-    sync("to the folder 2000 added, 0 changed, 0 deleted; to the file 0 added, 0 changed, 0 "
-         "deleted; 0 conflicts, 0 kept");
+    create(contacts, "a");
+    sync(QStringLiteral("to the folder %1 added, 0 changed, 0 deleted; to the file 0 added, 0 "
+                        "changed, 0 deleted; 0 conflicts, 0 kept")
+             .arg(contacts));
     // Changes on both sides, some of the same contacts (conflicts), additions and deletions.
     execute("UPDATE danni SET tel = 'file ' || id WHERE id % 7 = 0");
     execute("DELETE FROM danni WHERE id % 11 = 0 AND id NOT IN (SELECT client_ID FROM zaemi)");
@@ -475,14 +472,15 @@ void tst_tools_vdir::syncKilledAtAnyMomentIsFinishedByTheNextRun() {
             QByteArray text = contentsOf(card);
             text.replace("END:VCARD", "NOTE:phone " + QByteArray::number(i) + "\r\nEND:VCARD");
             QVERIFY(QFile::remove(card));
-            writeFile(card, text);
+            writeWholeFile(card, text);
         } else if (i % 17 == 0) {
             QVERIFY(QFile::remove(card));
         }
     }
     for (int i = 0; i < 50; ++i) {
-        writeFile(path("a/cards/phone-%1.vcf").arg(i),
-                  phoneCard("phone-" + QByteArray::number(i), "Number" + QByteArray::number(i)));
+        writeWholeFile(
+            path("a/cards/phone-%1.vcf").arg(i),
+            phoneCard("phone-" + QByteArray::number(i), "Number" + QByteArray::number(i)));
     }
     // The uninterrupted result, from a copy.
     QVERIFY(QProcess::execute("cp", {"-a", path("a"), path("start")}) == 0);
@@ -497,7 +495,8 @@ void tst_tools_vdir::syncKilledAtAnyMomentIsFinishedByTheNextRun() {
     const QByteArray expectedFile = fileContents();
     const QByteArray expectedFolder = folderContents(path("a/cards"));
 
-    for (int run = 0; run < kRuns; ++run) {
+    int interruptedMidway = 0; // runs whose last kill left a plan half done
+    for (int run = 0; run < runs; ++run) {
         const QString where = QStringLiteral("run%1").arg(run);
         QVERIFY(QProcess::execute("cp", {"-a", path("start"), path(where)}) == 0);
         for (int kill = 0; kill < kKillsPerRun; ++kill) {
@@ -511,6 +510,7 @@ void tst_tools_vdir::syncKilledAtAnyMomentIsFinishedByTheNextRun() {
             process.kill(); // SIGKILL, unless it has ended already
             process.waitForFinished();
         }
+        interruptedMidway += QFileInfo::exists(path(where + "/cards/.contactdb-journal")) ? 1 : 0;
         const ProgramRun last = contactdb({"sync", "cards"}, where);
         QVERIFY2(last.exitCode == 0, qPrintable(last.err));
         QCOMPARE(fileContents(where), expectedFile);
@@ -519,6 +519,8 @@ void tst_tools_vdir::syncKilledAtAnyMomentIsFinishedByTheNextRun() {
              "deleted; 0 conflicts, 0 kept",
              where);
     }
+    qInfo("%d of %d runs were killed between writing their plan and finishing it",
+          interruptedMidway, runs);
 }
 
 QTEST_MAIN(tst_tools_vdir)
