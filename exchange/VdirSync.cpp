@@ -46,7 +46,7 @@ struct FolderSide {
 struct Step {
     QString uid;
     Change fileChange = Change::None;
-    ContactRecord record; // as it leaves the file; its id for an update or a removal
+    ContactRecord record; // as the file keeps it; its id for an update or a removal
     Change folderChange = Change::None;
     QString fileName;
     QByteArray card;
@@ -230,7 +230,8 @@ ContactRecord Sync::contact(const FileSide& file) {
     return *record;
 }
 
-// The record as the file keeps it: a UID this file does not derive goes into the notes.
+// The record as the file keeps it: a UID this file does not derive goes into the notes. A text
+// longer than its column stops the sync before anything is changed.
 ContactRecord Sync::stored(const ContactRecord& record, qint64 id) const {
     ContactRecord result = record;
     result.id = id;
@@ -276,12 +277,12 @@ void Sync::planFromFile(Step& step, const FileSide& file, const std::optional<Fo
 }
 
 void Sync::planFromFolder(Step& step, const std::optional<FileSide>& file, const FolderSide& card) {
-    step.record = cardRecord(card.fileName);
-    step.targetFile = contactHash(step.record);
-    const QString name = quoted(step.record.displayName());
+    const ContactRecord record = cardRecord(card.fileName);
+    step.targetFile = contactHash(record);
+    step.record = stored(record, file ? file->id : 0);
+    const QString name = quoted(record.displayName());
     if (file) {
         step.fileChange = Change::Update;
-        step.record.id = file->id;
         ++m_report.toFile.changed;
         say(QStringLiteral("to the file: changed ") + name);
     } else {
@@ -324,7 +325,7 @@ void Sync::planConflict(Step& step, const FileSide& file, const FolderSide& card
     const QString note = conflictNote(ours, theirs);
     ours.other = ours.other.isEmpty() ? note : ours.other + QLatin1Char('\n') + note;
     step.fileChange = Change::Update;
-    step.record = ours;
+    step.record = stored(ours, ours.id);
     step.targetFile = contactHash(ours);
     writeCard(step, ours, card, m_folder.read(card.fileName));
     ++m_report.conflicts;
@@ -392,10 +393,10 @@ void Sync::applyToFile() {
     for (const Step& step : m_steps) {
         switch (step.fileChange) {
         case Change::Add:
-            writer.insert(stored(step.record, 0));
+            writer.insert(step.record);
             break;
         case Change::Update:
-            writer.update(stored(step.record, step.record.id));
+            writer.update(step.record);
             break;
         case Change::Remove:
             writer.remove(step.record.id);

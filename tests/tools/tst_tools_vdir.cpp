@@ -100,6 +100,8 @@ private slots:
     void syncKeepsAContactWithLoansAndBothVersionsOfAConflict();
     void syncKeepsWhatAPhoneAddedToACard();
     void dryRunChangesNothing();
+    void aCardThatCannotBeTakenChangesNothing_data();
+    void aCardThatCannotBeTakenChangesNothing();
     void syncKilledAtAnyMomentIsFinishedByTheNextRun();
 
 private:
@@ -445,6 +447,38 @@ void tst_tools_vdir::dryRunChangesNothing() {
     QCOMPARE(stamps(path("a/cards")), folder);
     QCOMPARE(fileContents(), changed);
     QVERIFY(file != changed);
+}
+
+void tst_tools_vdir::aCardThatCannotBeTakenChangesNothing_data() {
+    QTest::addColumn<QByteArray>("card");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a name longer than its column")
+        << phoneCard("long", QByteArray(201, 'x'))
+        << "the last name (familia) has 201 characters, more than the 200 it holds; nothing was "
+           "changed";
+    QTest::newRow("a card cut short")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Cut;\r\n") << "cards/bad.vcf";
+    QTest::newRow("two cards in one file")
+        << phoneCard("one", "One") + phoneCard("two", "Two")
+        << "cards/bad.vcf: holds 2 cards; a card file of a vdir holds one";
+}
+
+void tst_tools_vdir::aCardThatCannotBeTakenChangesNothing() {
+    QFETCH(QByteArray, card);
+    QFETCH(QString, message);
+    create(10);
+    sync("to the folder 10 added, 0 changed, 0 deleted; to the file 0 added, 0 changed, 0 "
+         "deleted; 0 conflicts, 0 kept");
+    execute("UPDATE danni SET tel = 'changed'");
+    writeWholeFile(path("a/cards/bad.vcf"), card);
+    const QStringList folder = stamps(path("a/cards"));
+    const QByteArray file = fileContents();
+
+    const ProgramRun run = contactdb({"sync", "cards"});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QCOMPARE(stamps(path("a/cards")), folder);
+    QCOMPARE(fileContents(), file);
 }
 
 void tst_tools_vdir::syncKilledAtAnyMomentIsFinishedByTheNextRun() {
