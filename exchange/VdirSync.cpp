@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <future>
 #include <optional>
 
 namespace exchange {
@@ -523,8 +524,11 @@ SyncReport Sync::run() {
     if (!m_dryRun) {
         transaction.emplace(m_connection);
     }
+    // The two sides are read at once: the file by the engine, the folder by the system's calls;
+    // neither touches what the other fills.
+    std::future<void> folder = std::async(std::launch::async, [this] { scanFolder(); });
     scanFile();
-    scanFolder();
+    folder.get();
     for (const QString& uid : allUids()) {
         plan(uid);
     }
