@@ -187,10 +187,13 @@ QByteArray calendarFile(const QList<ContactRecord>& contacts, const QList<LoanRe
 void forEachCalendarItem(const QList<ContactRecord>& contacts, const QList<LoanRecord>& loans,
                          const ContactUids& uids, const QDateTime& stamp,
                          const CalendarItemHandler& visit) {
-    const auto [head, end] = calendarFrame();
-    addAll([&](const QString& uid,
-               const Component& component) { visit(uid, head + serialized(component) + end); },
-           contacts, loans, uids, utcOf(stamp));
+    // Not a structured binding: clang 14, which builds the fuzz target, cannot capture one.
+    const std::pair<QByteArray, QByteArray> frame = calendarFrame();
+    addAll(
+        [&](const QString& uid, const Component& component) {
+            visit(uid, frame.first + serialized(component) + frame.second);
+        },
+        contacts, loans, uids, utcOf(stamp));
 }
 
 VdirWriteReport writeCalendarFolder(const QString& folder, const QList<ContactRecord>& contacts,

@@ -397,7 +397,12 @@ void Sync::applyToFile() {
             writer.insert(step.record);
             break;
         case Change::Update:
-            writer.update(step.record);
+            // The plan was made in this transaction, so its contact is there; if not, nothing
+            // of the run may count as done.
+            if (!writer.update(step.record))
+                throw store::Error(QStringLiteral("The contact %1 is no longer in the "
+                                                  "file; nothing was synced")
+                                       .arg(step.record.id));
             break;
         case Change::Remove:
             writer.remove(step.record.id);
