@@ -90,6 +90,9 @@ ContactWriter::ContactWriter(store::Connection& connection)
     m_update = std::make_unique<store::Statement>(
         connection, store::schema::updateSql(contactsTable(), columns, QStringLiteral("id = ?")),
         contactsTable());
+    m_remove = std::make_unique<store::Statement>(
+        connection, QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(contactsTable()),
+        contactsTable());
 }
 
 ContactWriter::~ContactWriter() = default;
@@ -101,6 +104,10 @@ qint64 ContactWriter::insert(const ContactRecord& record) {
 
 bool ContactWriter::update(const ContactRecord& record) {
     return m_update->run(columnValues(record) << record.id) > 0;
+}
+
+void ContactWriter::remove(qint64 id) {
+    m_remove->run({id});
 }
 
 } // namespace exchange

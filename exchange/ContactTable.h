@@ -41,11 +41,13 @@ public:
     qint64 insert(const ContactRecord& record);
     // Replaces every column of the contact record.id; false when the file has no such contact.
     [[nodiscard]] bool update(const ContactRecord& record);
+    void remove(qint64 id);
 
 private:
     store::Connection& m_connection;
     std::unique_ptr<store::Statement> m_insert;
     std::unique_ptr<store::Statement> m_update;
+    std::unique_ptr<store::Statement> m_remove;
 };
 
 } // namespace exchange

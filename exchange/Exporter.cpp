@@ -4,43 +4,17 @@
 #include "Csv.h"
 #include "CsvMapping.h"
 #include "DateText.h"
+#include "SyncedCard.h"
 
 #include "Connection.h"
 #include "Error.h"
 
-#include <QDir>
 #include <QHash>
 #include <QSaveFile>
-
-#include <cstdio>
 
 namespace exchange {
 
 namespace {
-
-bool isFileNameCharacter(QChar c) {
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-           (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
-           (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') ||
-           c == QLatin1Char('_') || c == QLatin1Char('.');
-}
-
-// Each card is written beside its file and renamed over it, so that a reader never sees half a
-// card; unlike writeFile it does not wait for the disk, which for 100,000 files takes minutes.
-void replaceFile(const QDir& dir, const QString& name, const QByteArray& data) {
-    const QString path = dir.filePath(name);
-    const QString temporary = dir.filePath(QLatin1Char('.') + name + QStringLiteral(".part"));
-    QFile file(temporary);
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                         file.write(data) == data.size() && file.flush();
-    file.close();
-    if (!written || std::rename(QFile::encodeName(temporary).constData(),
-                                QFile::encodeName(path).constData()) != 0) {
-        const QString reason = file.errorString();
-        QFile::remove(temporary);
-        throw store::Error(QStringLiteral("%1: %2").arg(path, reason));
-    }
-}
 
 // The contact's UID set and the kept UID line taken out of its notes.
 void prepareForExport(ContactRecord* contact, const ContactUids& uids) {
@@ -51,10 +25,8 @@ void prepareForExport(ContactRecord* contact, const ContactUids& uids) {
 // Each contact of the file as it leaves it, written through write onto device.
 template <typename Write>
 qsizetype writeEach(store::Connection& connection, QIODevice& device, Write write) {
-    const ContactUids uids(connection.fileSalt());
     qsizetype count = 0;
-    forEachContact(connection, [&](ContactRecord& contact) {
-        prepareForExport(&contact, uids);
+    forEachContactForExport(connection, [&](const ContactRecord& contact) {
         const QByteArray bytes = write(contact);
         if (device.write(bytes) != bytes.size()) {
             throw store::Error(device.errorString());
@@ -82,12 +54,19 @@ qsizetype writeContactsCsv(store::Connection& connection, QIODevice& device) {
 }
 
 QList<ContactRecord> contactsForExport(store::Connection& connection) {
-    const ContactUids uids(connection.fileSalt());
-    QList<ContactRecord> contacts = readContacts(connection);
-    for (ContactRecord& contact : contacts) {
-        prepareForExport(&contact, uids);
-    }
+    QList<ContactRecord> contacts;
+    forEachContactForExport(
+        connection, [&contacts](const ContactRecord& contact) { contacts.append(contact); });
     return contacts;
+}
+
+void forEachContactForExport(store::Connection& connection,
+                             const std::function<void(const ContactRecord&)>& visit) {
+    const ContactUids uids(connection.fileSalt());
+    forEachContact(connection, [&uids, &visit](ContactRecord& contact) {
+        prepareForExport(&contact, uids);
+        visit(contact);
+    });
 }
 
 std::optional<ContactRecord> contactForExport(store::Connection& connection, qint64 id) {
@@ -108,31 +87,19 @@ QByteArray vcardFile(const QList<ContactRecord>& contacts, VCardVersion version)
 }
 
 QString vcardFileName(const ContactRecord& contact) {
-    QString name = contact.uid;
-    if (name.startsWith(QLatin1String("urn:uuid:"))) {
-        name = name.mid(9);
-    }
-    for (QChar& c : name) {
-        if (!isFileNameCharacter(c)) {
-            c = QLatin1Char('_');
-        }
-    }
-    if (name.isEmpty() || name.startsWith(QLatin1Char('.'))) {
-        name.prepend(QStringLiteral("contact-%1").arg(contact.id));
-    }
-    return name + QStringLiteral(".vcf");
+    return vdirFileName(contact.uid, QStringLiteral("contact-%1").arg(contact.id),
+                        QStringLiteral(".vcf"));
 }
 
-int writeVCardFolder(const QString& folder, const QList<ContactRecord>& contacts,
-                     VCardVersion version) {
-    if (!QDir().mkpath(folder)) {
-        throw store::Error(QStringLiteral("%1: the folder cannot be made").arg(folder));
-    }
-    const QDir dir(folder);
+VdirWriteReport writeVCardFolder(const QString& folder, const QList<ContactRecord>& contacts,
+                                 VCardVersion version) {
+    VdirWriter writer(folder);
     for (const ContactRecord& contact : contacts) {
-        replaceFile(dir, vcardFileName(contact), cardText(contact, version));
+        const QByteArray card = cardText(contact, version);
+        writer.add(
+            {contact.uid, vcardFileName(contact), card, contentHash(card), contactHash(contact)});
     }
-    return int(contacts.size());
+    return writer.finish();
 }
 
 QByteArray contactsCsv(const QList<ContactRecord>& contacts) {
@@ -156,9 +123,14 @@ QByteArray loansCsv(const QList<LoanRecord>& loans, const QList<ContactRecord>& 
     return data;
 }
 
+bool openPrivately(QSaveFile& file) {
+    return file.open(QIODevice::WriteOnly) &&
+           file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 void writeFile(const QString& path, const QByteArray& data) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+    if (!openPrivately(file) || file.write(data) != data.size() || !file.commit()) {
         throw store::Error(QStringLiteral("%1: %2").arg(path, file.errorString()));
     }
 }

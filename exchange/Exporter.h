@@ -3,14 +3,17 @@
 #include "ContactRecord.h"
 #include "ContactTable.h"
 #include "VCardMapping.h"
+#include "VdirWriter.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QIODevice;
+class QSaveFile;
 
 namespace store {
 class Connection;
@@ -21,6 +24,9 @@ namespace exchange {
 // The file's contacts as they leave it: each with its UID, the kept UID line taken out of
 // `other`.
 QList<ContactRecord> contactsForExport(store::Connection& connection);
+// The same, handed to visit one at a time in the order of their ids.
+void forEachContactForExport(store::Connection& connection,
+                             const std::function<void(const ContactRecord&)>& visit);
 // The same for the one contact `id`, when the file still has it.
 std::optional<ContactRecord> contactForExport(store::Connection& connection, qint64 id);
 
@@ -30,10 +36,11 @@ QByteArray vcardFile(const QList<ContactRecord>& contacts, VCardVersion version)
 // number.
 qsizetype writeVCards(store::Connection& connection, VCardVersion version, QIODevice& device);
 qsizetype writeContactsCsv(store::Connection& connection, QIODevice& device);
-// One .vcf per contact in folder (made when missing), named after its UID: the layout that
-// vdir-based programs read. Returns the number of files written.
-int writeVCardFolder(const QString& folder, const QList<ContactRecord>& contacts,
-                     VCardVersion version);
+// One .vcf per contact in folder (made 0700 when missing), named after its UID: the layout
+// that vdir-based programs read. A card whose file already holds it is not written again; the
+// cards of earlier exports whose contacts are gone are removed, and no other file.
+VdirWriteReport writeVCardFolder(const QString& folder, const QList<ContactRecord>& contacts,
+                                 VCardVersion version);
 QString vcardFileName(const ContactRecord& contact);
 
 QByteArray contactsCsv(const QList<ContactRecord>& contacts);
@@ -41,7 +48,10 @@ QByteArray contactsCsv(const QList<ContactRecord>& contacts);
 // contact that no longer exists).
 QByteArray loansCsv(const QList<LoanRecord>& loans, const QList<ContactRecord>& contacts);
 
-// Writes data to path whole or not at all.
+// Opens file for writing, readable by its owner only: also over an existing file of another
+// mode, which QSaveFile would take over.
+bool openPrivately(QSaveFile& file);
+// Writes data to path whole or not at all, readable by its owner only.
 void writeFile(const QString& path, const QByteArray& data);
 
 } // namespace exchange

@@ -9,6 +9,7 @@
 
 #include <libical/ical.h>
 
+#include <functional>
 #include <memory>
 
 namespace exchange {
@@ -78,7 +79,11 @@ icalcomponent* newComponent(icalcomponent_kind kind, const QString& uid, const Q
     return component;
 }
 
-void addBirthday(QByteArray* out, const ContactRecord& contact, const icaltimetype& stamp) {
+// Takes each component as it is made, with its UID.
+using ComponentSink = std::function<void(const QString& uid, const Component& component)>;
+
+void addBirthday(const ComponentSink& out, const ContactRecord& contact,
+                 const icaltimetype& stamp) {
     if (contact.rd == 0) {
         return;
     }
@@ -86,8 +91,9 @@ void addBirthday(QByteArray* out, const ContactRecord& contact, const icaltimety
     if (datetext::isYearless(contact.rd)) {
         birth = QDate(kYearlessSeriesStart, birth.month(), birth.day());
     }
+    const QString uid = contact.uid + QStringLiteral("-birthday");
     const Component event(
-        newComponent(ICAL_VEVENT_COMPONENT, contact.uid + "-birthday",
+        newComponent(ICAL_VEVENT_COMPONENT, uid,
                      QStringLiteral("Birthday: ") + nameOrNone(contact.displayName()), stamp));
     icalcomponent_add_property(event.get(), icalproperty_new_dtstart(dateOf(birth)));
     const bool leapDay = birth.month() == 2 && birth.day() == 29;
@@ -95,34 +101,33 @@ void addBirthday(QByteArray* out, const ContactRecord& contact, const icaltimety
     icalcomponent_add_property(event.get(),
                                icalproperty_new_rrule(icalrecurrencetype_from_string(rule)));
     icalcomponent_add_property(event.get(), icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
-    out->append(serialized(event));
+    out(uid, event);
 }
 
-void addEvents(QByteArray* out, const ContactRecord& contact, const icaltimetype& stamp) {
+void addEvents(const ComponentSink& out, const ContactRecord& contact, const icaltimetype& stamp) {
     for (int i = 0; i < kEventCount; ++i) {
         if (contact.timers[i] == 0) {
             continue;
         }
         const QString summary =
             QStringLiteral("%1 (%2)").arg(contact.texts[i], nameOrNone(contact.displayName()));
-        const Component event(newComponent(ICAL_VEVENT_COMPONENT,
-                                           contact.uid + QStringLiteral("-event%1").arg(i + 1),
-                                           summary, stamp));
+        const QString uid = contact.uid + QStringLiteral("-event%1").arg(i + 1);
+        const Component event(newComponent(ICAL_VEVENT_COMPONENT, uid, summary, stamp));
         icalcomponent_add_property(event.get(),
                                    icalproperty_new_dtstart(timeOf(contact.timers[i])));
-        out->append(serialized(event));
+        out(uid, event);
     }
 }
 
-void addLoan(QByteArray* out, const LoanRecord& loan, const QString& borrower,
+void addLoan(const ComponentSink& out, const LoanRecord& loan, const QString& borrower,
              const ContactUids& uids, const icaltimetype& stamp) {
     if (loan.dueBack == 0) {
         return;
     }
     const QString summary =
         QStringLiteral("Due back: %1, lent to %2").arg(loan.what, nameOrNone(borrower));
-    const Component todo(
-        newComponent(ICAL_VTODO_COMPONENT, uids.derivedForLoan(loan.id), summary, stamp));
+    const QString uid = uids.derivedForLoan(loan.id);
+    const Component todo(newComponent(ICAL_VTODO_COMPONENT, uid, summary, stamp));
     if (loan.lent != 0) {
         icalcomponent_add_property(
             todo.get(), icalproperty_new_dtstart(dateOf(store::datetime::calendarDate(loan.lent))));
@@ -130,31 +135,80 @@ void addLoan(QByteArray* out, const LoanRecord& loan, const QString& borrower,
     icalcomponent_add_property(
         todo.get(), icalproperty_new_due(dateOf(store::datetime::calendarDate(loan.dueBack))));
     icalcomponent_add_property(todo.get(), icalproperty_new_status(ICAL_STATUS_NEEDSACTION));
-    out->append(serialized(todo));
+    out(uid, todo);
 }
 
-} // namespace
+// The DTSTAMP says when the item was written, not what it holds.
+QByteArray withoutStamp(const QByteArray& file) {
+    const qsizetype start = file.indexOf("\r\nDTSTAMP:");
+    if (start < 0) {
+        return file;
+    }
+    const qsizetype end = file.indexOf("\r\n", start + 2);
+    return file.left(start) + file.mid(end);
+}
 
-QByteArray calendarFile(const QList<ContactRecord>& contacts, const QList<LoanRecord>& loans,
-                        const ContactUids& uids, const QDateTime& stamp) {
-    const icaltimetype now = utcOf(stamp);
+// The calendar's head (BEGIN, VERSION, PRODID) and its END line.
+std::pair<QByteArray, QByteArray> calendarFrame() {
     Component calendar(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
     icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
     icalcomponent_add_property(calendar.get(),
                                icalproperty_new_prodid("-//Address book//contactdb//EN"));
     const QByteArray frame = serialized(calendar);
     const QByteArray end("END:VCALENDAR\r\n");
-    QByteArray file = frame.left(frame.size() - end.size());
-    file.reserve(contacts.size() * 600);
+    return {frame.left(frame.size() - end.size()), end};
+}
+
+void addAll(const ComponentSink& out, const QList<ContactRecord>& contacts,
+            const QList<LoanRecord>& loans, const ContactUids& uids, const icaltimetype& stamp) {
     for (const ContactRecord& contact : contacts) {
-        addBirthday(&file, contact, now);
-        addEvents(&file, contact, now);
+        addBirthday(out, contact, stamp);
+        addEvents(out, contact, stamp);
     }
     const QHash<qint64, QString> names = contactNames(contacts);
     for (const LoanRecord& loan : loans) {
-        addLoan(&file, loan, names.value(loan.clientId), uids, now);
+        addLoan(out, loan, names.value(loan.clientId), uids, stamp);
     }
+}
+
+} // namespace
+
+QByteArray calendarFile(const QList<ContactRecord>& contacts, const QList<LoanRecord>& loans,
+                        const ContactUids& uids, const QDateTime& stamp) {
+    const auto [head, end] = calendarFrame();
+    QByteArray file = head;
+    file.reserve(contacts.size() * 600);
+    addAll(
+        [&file](const QString&, const Component& component) { file.append(serialized(component)); },
+        contacts, loans, uids, utcOf(stamp));
     return file + end;
+}
+
+void forEachCalendarItem(const QList<ContactRecord>& contacts, const QList<LoanRecord>& loans,
+                         const ContactUids& uids, const QDateTime& stamp,
+                         const CalendarItemHandler& visit) {
+    // Not a structured binding: clang 14, which builds the fuzz target, cannot capture one.
+    const std::pair<QByteArray, QByteArray> frame = calendarFrame();
+    addAll(
+        [&](const QString& uid, const Component& component) {
+            visit(uid, frame.first + serialized(component) + frame.second);
+        },
+        contacts, loans, uids, utcOf(stamp));
+}
+
+VdirWriteReport writeCalendarFolder(const QString& folder, const QList<ContactRecord>& contacts,
+                                    const QList<LoanRecord>& loans, const ContactUids& uids,
+                                    const QDateTime& stamp) {
+    VdirWriter writer(folder);
+    forEachCalendarItem(
+        contacts, loans, uids, stamp, [&writer](const QString& uid, const QByteArray& file) {
+            writer.add({uid,
+                        vdirFileName(uid, QStringLiteral("item"), QStringLiteral(".ics")),
+                        file,
+                        contentHash(withoutStamp(file)),
+                        {}});
+        });
+    return writer.finish();
 }
 
 } // namespace exchange

@@ -2,10 +2,13 @@
 
 #include "ContactRecord.h"
 #include "ContactTable.h"
+#include "VdirWriter.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+
+#include <functional>
 
 namespace exchange {
 
@@ -17,5 +20,19 @@ class ContactUids;
 // to-do due that day. Times are floating local times, as the file keeps them.
 QByteArray calendarFile(const QList<ContactRecord>& contacts, const QList<LoanRecord>& loans,
                         const ContactUids& uids, const QDateTime& stamp);
+
+// The same items, each as a calendar file of its own with its UID: the layout of a calendar
+// vdir.
+using CalendarItemHandler = std::function<void(const QString& uid, const QByteArray& file)>;
+void forEachCalendarItem(const QList<ContactRecord>& contacts, const QList<LoanRecord>& loans,
+                         const ContactUids& uids, const QDateTime& stamp,
+                         const CalendarItemHandler& visit);
+
+// One .ics per item in folder (made 0700 when missing). An item whose file holds it apart from
+// its DTSTAMP is not written again, so a re-export of unchanged data changes no byte; the
+// items of earlier exports that are gone are removed, and no other file.
+VdirWriteReport writeCalendarFolder(const QString& folder, const QList<ContactRecord>& contacts,
+                                    const QList<LoanRecord>& loans, const ContactUids& uids,
+                                    const QDateTime& stamp);
 
 } // namespace exchange

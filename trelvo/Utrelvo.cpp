@@ -35,6 +35,8 @@
 #include <QPixmap>
 #include <QScopedValueRollback>
 
+#include <utility>
+
 TFtrelvo* Ftrelvo = nullptr;
 
 // Q_INIT_RESOURCE must not be used inside a namespace.
@@ -228,18 +230,43 @@ void TFtrelvo::openData() {
                                          QString::fromLatin1(store::schema::kDatabaseFileName));
     tbldanni->Open();
     tblzaemi->Open();
+    m_dataVersion = ADOConnection1->dataVersion();
 }
 
 bool TFtrelvo::event(QEvent* event) {
     // Only the first activation scans; coming back from a modal window, a message box, another
-    // program or the minimised state does not.
-    if (event->type() == QEvent::WindowActivate && !m_activated) {
-        m_activated = true;
+    // program or the minimised state does not, but shows what another program wrote meanwhile.
+    if (event->type() == QEvent::WindowActivate) {
+        const bool first = !std::exchange(m_activated, true);
         QMetaObject::invokeMethod(
-            this, [this] { widgets::runHandler(this, [this] { FormActivate(); }); },
+            this,
+            [this, first] {
+                widgets::runHandler(this, [this, first] {
+                    if (first)
+                        FormActivate();
+                    else
+                        reloadChangedData();
+                });
+            },
             Qt::QueuedConnection);
     }
     return QMainWindow::event(event);
+}
+
+// Another program (a sync, an import) committed since the tables were read: they are read
+// again, keeping the current contact, unless a row is being edited, which would be settled.
+void TFtrelvo::reloadChangedData() {
+    const qint64 version = ADOConnection1->dataVersion();
+    if (version == m_dataVersion || isPending(tbldanni) || isPending(tblzaemi))
+        return;
+    tbldanni->Refresh();
+    tblzaemi->Refresh();
+    m_dataVersion = version;
+}
+
+bool TFtrelvo::isPending(const store::DataSet* dataSet) {
+    const store::DataSetState state = dataSet->State();
+    return state == store::DataSetState::Edit || state == store::DataSetState::Insert;
 }
 
 void TFtrelvo::changeEvent(QEvent* event) {
@@ -265,8 +292,7 @@ bool TFtrelvo::settledForExit(store::DataSet* dataSet) {
     });
     if (result == widgets::HandlerResult::BackToEditing)
         return false;
-    const store::DataSetState state = dataSet->State();
-    if (state != store::DataSetState::Edit && state != store::DataSetState::Insert)
+    if (!isPending(dataSet))
         return true;
     const QString caption = dataSet->rowCaption();
     return widgets::MessageBoxes::instance().confirmLoss(

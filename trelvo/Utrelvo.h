@@ -111,10 +111,13 @@ private:
     void refreshDetails();
     void countLoans();
     bool settledForExit(store::DataSet* dataSet);
+    void reloadChangedData();
+    static bool isPending(const store::DataSet* dataSet);
 
     const store::Clock* m_clock;
     bool m_busy = false;
     bool m_activated = false;
+    qint64 m_dataVersion = 0; // of the connection when the tables were last read
 };
 
 extern TFtrelvo* Ftrelvo;

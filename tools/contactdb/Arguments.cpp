@@ -77,6 +77,9 @@ Arguments parseArguments(const QStringList& arguments) {
     if (command == QLatin1String("export")) {
         return {Arguments::Command::Export, 0, false, parseExport(options)};
     }
+    if (command == QLatin1String("sync")) {
+        return {Arguments::Command::Sync, 0, false, parseSync(options)};
+    }
     if (command == QLatin1String("upcoming")) {
         return {Arguments::Command::Upcoming, 0, false, parseUpcoming(options)};
     }
@@ -112,6 +115,9 @@ QString usageText() {
         "                       folder when PATH is one or ends in /), as CSV (--loans: the\n"
         "                       loans), or birthdays, events and due loans as iCalendar;\n"
         "                       standard output without --output\n"
+        "  sync [--dry-run] DIR  two-way sync with the vdir DIR (one .vcf per contact, as\n"
+        "                       vdirsyncer keeps it); made if missing; --dry-run tells\n"
+        "                       what would happen and changes nothing\n"
         "  upcoming [--days N] [--format text|tsv]\n"
         "                       birthdays, events and loans due in the next N days (14),\n"
         "                       and loans overdue, in date order\n"

@@ -15,7 +15,7 @@ public:
 };
 
 struct Arguments {
-    enum class Command { Help, Version, Create, Passwd, Info, Import, Export, Upcoming };
+    enum class Command { Help, Version, Create, Passwd, Info, Import, Export, Upcoming, Sync };
 
     Command command = Command::Help;
     int sampleCount = 0; // create --sample N

@@ -125,4 +125,21 @@ ExchangeOptions parseUpcoming(const QStringList& arguments) {
     return result;
 }
 
+ExchangeOptions parseSync(const QStringList& arguments) {
+    ExchangeOptions result;
+    for (const QString& argument : arguments) {
+        if (argument == QLatin1String("--dry-run")) {
+            result.dryRun = true;
+        } else if (argument.startsWith(QLatin1String("--"))) {
+            unknownOption(QStringLiteral("sync"), argument);
+        } else {
+            result.files.append(argument);
+        }
+    }
+    if (result.files.size() != 1) {
+        throw UsageError("sync needs one folder");
+    }
+    return result;
+}
+
 } // namespace contactdb

@@ -8,7 +8,7 @@ namespace contactdb {
 struct ExchangeOptions {
     QStringList files;        // import FILE...
     bool skipInvalid = false; // import --skip-invalid
-    bool dryRun = false;      // import --dry-run
+    bool dryRun = false;      // import and sync --dry-run
     bool verbose = false;     // import --verbose: every contact by name, not the first few
     QString format;           // export --format vcard|csv|ics; upcoming --format text|tsv
     QString output;           // export --output FILE|DIR; empty: standard output
@@ -21,5 +21,7 @@ struct ExchangeOptions {
 ExchangeOptions parseImport(const QStringList& options);
 ExchangeOptions parseExport(const QStringList& options);
 ExchangeOptions parseUpcoming(const QStringList& options);
+// sync [--dry-run] DIR: the folder is files' only entry.
+ExchangeOptions parseSync(const QStringList& options);
 
 } // namespace contactdb

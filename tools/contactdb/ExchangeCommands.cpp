@@ -9,6 +9,7 @@
 #include "ICalendar.h"
 #include "Importer.h"
 #include "Upcoming.h"
+#include "VdirSync.h"
 
 #include "Connection.h"
 #include "PasswordSetting.h"
@@ -71,7 +72,8 @@ bool isFolder(const QString& path) {
 void refuseFolder(const QString& output) {
     if (QFileInfo(output).isDir()) {
         throw std::runtime_error(
-            (output + ": is a folder; only vCard export writes one file per contact into one")
+            (output + ": is a folder; only vCard and iCalendar exports write one file per item "
+                      "into one")
                 .toStdString());
     }
 }
@@ -99,7 +101,7 @@ void stream(const QString& output, const std::function<qsizetype(QIODevice& devi
     }
     refuseFolder(output);
     QSaveFile file(output);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!exchange::openPrivately(file)) {
         throw std::runtime_error((output + ": " + file.errorString()).toStdString());
     }
     const qsizetype count = write(file);
@@ -107,6 +109,13 @@ void stream(const QString& output, const std::function<qsizetype(QIODevice& devi
         throw std::runtime_error((output + ": " + file.errorString()).toStdString());
     }
     printOut(QStringLiteral("exported %1 contacts to %2\n").arg(count).arg(output));
+}
+
+QString countsText(const exchange::SyncCounts& counts) {
+    return QStringLiteral("%1 added, %2 changed, %3 deleted")
+        .arg(counts.added)
+        .arg(counts.changed)
+        .arg(counts.deleted);
 }
 
 } // namespace
@@ -157,6 +166,13 @@ int exportCommand(const ExchangeOptions& options) {
     }
     if (options.format == QLatin1String("ics")) {
         const exchange::ContactUids uids(connection.fileSalt());
+        if (!options.output.isEmpty() && isFolder(options.output)) {
+            exchange::writeCalendarFolder(options.output, contacts, exchange::readLoans(connection),
+                                          uids, QDateTime::currentDateTime());
+            printOut(QStringLiteral("exported the calendar of %1 to %2, one .ics each\n")
+                         .arg(count, options.output));
+            return kExitOk;
+        }
         deliver(options.output,
                 exchange::calendarFile(contacts, exchange::readLoans(connection), uids,
                                        QDateTime::currentDateTime()),
@@ -186,6 +202,25 @@ int upcomingCommand(const ExchangeOptions& options) {
             text.clear();
         }
     }
+    printOut(text);
+    return kExitOk;
+}
+
+int syncCommand(const ExchangeOptions& options) {
+    store::Connection connection(QStringLiteral("contactdb"));
+    openDatabase(connection);
+    const exchange::SyncReport report =
+        exchange::syncVdir(connection, options.files.first(), options.dryRun);
+    QString text;
+    for (const QString& line : report.lines) {
+        text += line + '\n';
+    }
+    text += QStringLiteral("%1 to the folder %2; to the file %3; %4 conflicts, %5 kept%6\n")
+                .arg(options.dryRun ? QStringLiteral("dry run:") : QStringLiteral("sync:"),
+                     countsText(report.toFolder), countsText(report.toFile))
+                .arg(report.conflicts)
+                .arg(report.kept)
+                .arg(options.dryRun ? QStringLiteral("; nothing was changed") : QString());
     printOut(text);
     return kExitOk;
 }

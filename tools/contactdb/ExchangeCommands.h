@@ -9,5 +9,6 @@ namespace contactdb {
 int importCommand(const ExchangeOptions& options);
 int exportCommand(const ExchangeOptions& options);
 int upcomingCommand(const ExchangeOptions& options);
+int syncCommand(const ExchangeOptions& options);
 
 } // namespace contactdb

@@ -27,6 +27,8 @@ int runCommand(const contactdb::Arguments& arguments) {
         return contactdb::importCommand(arguments.exchange);
     case Command::Export:
         return contactdb::exportCommand(arguments.exchange);
+    case Command::Sync:
+        return contactdb::syncCommand(arguments.exchange);
     case Command::Upcoming:
         return contactdb::upcomingCommand(arguments.exchange);
     case Command::Version:

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QList>
+
+#include <optional>
+
+namespace exchange {
+
+// What stat says about a file, enough to tell that it was not touched since it was last seen.
+struct FileStamp {
+    qint64 size = -1;
+    qint64 modifiedNs = 0;
+    quint64 inode = 0;
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+struct VdirFile {
+    QString name;
+    FileStamp stamp;
+};
+
+// A folder of one file per item (a vdir) that only its owner reads: a folder made here is
+// 0700, every file written is 0600. A file is written under an unpredictable name, created
+// exclusively and never through a link, and renamed over its own name, so that a reader never
+// sees half a file and a link planted in the folder is never followed. Failures throw
+// store::Error naming the file and the system's reason.
+class VdirFolder {
+public:
+    explicit VdirFolder(QString path);
+
+    const QString& path() const { return m_path; }
+    QString filePath(const QString& name) const;
+    bool exists() const;
+    // Makes the folder and its missing parents, each 0700.
+    void make() const;
+
+    // The plain files whose names end in suffix, not hidden ones nor links, in name order.
+    QList<VdirFile> files(const QString& suffix) const;
+    std::optional<FileStamp> stamp(const QString& name) const;
+    QByteArray read(const QString& name) const;
+    // Writes data whole under name; returns the stamp of the written file.
+    FileStamp replace(const QString& name, const QByteArray& data) const;
+    // Removes the file; one that is already gone is no error.
+    void remove(const QString& name) const;
+
+private:
+    QString m_path;
+    QByteArray m_nativePrefix; // the path with a '/', as the system takes it
+};
+
+} // namespace exchange

@@ -1,0 +1,148 @@
+#include "VdirState.h"
+
+#include "Error.h"
+
+#include <QCryptographicHash>
+#include <QUrl>
+
+namespace exchange {
+
+namespace {
+
+const QByteArray kHeader("contactdb vdir state 1");
+constexpr qsizetype kFieldCount = 7;
+
+QByteArray entryLine(const VdirEntry& e) {
+    return escapedField(e.uid) + '\t' + escapedField(e.fileName) + '\t' + e.itemHash.toHex() +
+           '\t' + QByteArray::number(e.stamp.size) + '\t' + QByteArray::number(e.stamp.modifiedNs) +
+           '\t' + QByteArray::number(e.stamp.inode) + '\t' + e.contactHash.toHex() + '\n';
+}
+
+VdirEntry entryOf(const QByteArray& line, const QString& path, int number) {
+    const QList<QByteArray> fields = line.split('\t');
+    bool sizeOk = false;
+    bool timeOk = false;
+    bool inodeOk = false;
+    VdirEntry entry;
+    if (fields.size() == kFieldCount) {
+        entry = {unescapedField(fields[0]),
+                 unescapedField(fields[1]),
+                 QByteArray::fromHex(fields[2]),
+                 {fields[3].toLongLong(&sizeOk), fields[4].toLongLong(&timeOk),
+                  fields[5].toULongLong(&inodeOk)},
+                 QByteArray::fromHex(fields[6])};
+    }
+    if (!sizeOk || !timeOk || !inodeOk || entry.uid.isEmpty() || entry.fileName.isEmpty()) {
+        throw store::Error(
+            QStringLiteral("%1: line %2 is damaged; remove the file to start afresh (the next "
+                           "sync then compares every card with its contact)")
+                .arg(path)
+                .arg(number));
+    }
+    return entry;
+}
+
+} // namespace
+
+const QString& VdirState::fileName() {
+    static const QString name = QStringLiteral(".contactdb-state");
+    return name;
+}
+
+VdirState VdirState::load(const VdirFolder& folder) {
+    VdirState state;
+    if (!folder.stamp(fileName())) {
+        return state;
+    }
+    const QByteArray data = folder.read(fileName());
+    const QString path = folder.filePath(fileName());
+    const QList<QByteArray> lines = data.split('\n');
+    if (lines.first() != kHeader || !data.endsWith('\n')) {
+        throw store::Error(QStringLiteral("%1: not a state file of contactdb, or cut short; "
+                                          "remove it to start afresh")
+                               .arg(path));
+    }
+    state.m_entries.reserve(lines.size());
+    state.m_byUid.reserve(lines.size());
+    state.m_byFile.reserve(lines.size());
+    for (qsizetype i = 1; i + 1 < lines.size(); ++i) {
+        state.set(entryOf(lines.at(i), path, int(i + 1)));
+    }
+    return state;
+}
+
+void VdirState::save(const VdirFolder& folder) const {
+    QByteArray data = kHeader + '\n';
+    data.reserve(m_entries.size() * 160);
+    for (const VdirEntry& entry : m_entries) {
+        data.append(entryLine(entry));
+    }
+    folder.replace(fileName(), data);
+}
+
+const VdirEntry* VdirState::find(const QString& uid) const {
+    const auto it = m_byUid.constFind(uid);
+    return it == m_byUid.cend() ? nullptr : &m_entries.at(*it);
+}
+
+const VdirEntry* VdirState::findFile(const QString& fileName) const {
+    const auto it = m_byFile.constFind(fileName);
+    return it == m_byFile.cend() ? nullptr : &m_entries.at(*it);
+}
+
+void VdirState::set(const VdirEntry& entry) {
+    remove(entry.uid);
+    m_byUid.insert(entry.uid, m_entries.size());
+    m_byFile.insert(entry.fileName, m_entries.size());
+    m_entries.append(entry);
+}
+
+// The last entry takes the removed one's place, so a removal costs no shift of the others.
+void VdirState::remove(const QString& uid) {
+    const auto it = m_byUid.constFind(uid);
+    if (it == m_byUid.cend()) {
+        return;
+    }
+    const qsizetype index = *it;
+    m_byFile.remove(m_entries.at(index).fileName);
+    m_byUid.erase(it);
+    const qsizetype last = m_entries.size() - 1;
+    if (index != last) {
+        m_entries[index] = m_entries.at(last);
+        m_byUid[m_entries.at(index).uid] = index;
+        m_byFile[m_entries.at(index).fileName] = index;
+    }
+    m_entries.removeLast();
+}
+
+bool VdirState::operator==(const VdirState& other) const {
+    if (m_entries.size() != other.m_entries.size()) {
+        return false;
+    }
+    for (const VdirEntry& entry : m_entries) {
+        const VdirEntry* theirs = other.find(entry.uid);
+        if (!theirs || *theirs != entry) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QByteArray escapedField(const QString& text) {
+    QByteArray bytes = text.toUtf8();
+    if (bytes.contains('%') || bytes.contains('\t') || bytes.contains('\n') ||
+        bytes.contains('\r')) {
+        bytes.replace('%', "%25").replace('\t', "%09").replace('\n', "%0A").replace('\r', "%0D");
+    }
+    return bytes;
+}
+
+QString unescapedField(const QByteArray& text) {
+    return text.contains('%') ? QUrl::fromPercentEncoding(text) : QString::fromUtf8(text);
+}
+
+QByteArray contentHash(const QByteArray& data) {
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha1).left(16);
+}
+
+} // namespace exchange

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "VdirFolder.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+namespace exchange {
+
+// What a vdir and the file held at the end of the last export or sync, item by item: the
+// folder's file of each UID with the hash of what it holds and its stamp (an unchanged stamp
+// spares reading it again), and the hash of the contact it was made from. Kept in the hidden
+// file .contactdb-state of the folder, which vdir programs, reading only .vcf and .ics, pass
+// by. Only the files named here are ever removed by an export.
+struct VdirEntry {
+    QString uid;
+    QString fileName;
+    QByteArray itemHash; // the card's bytes, or a calendar item's text without its DTSTAMP
+    FileStamp stamp;
+    QByteArray contactHash; // empty for a calendar item
+
+    bool operator==(const VdirEntry&) const = default;
+};
+
+class VdirState {
+public:
+    static const QString& fileName();
+
+    // The state of the folder; an empty one when it has none. A state file that cannot be read
+    // fails with store::Error rather than be taken for "nothing known".
+    static VdirState load(const VdirFolder& folder);
+    // Writes it whole (or not at all) into the folder.
+    void save(const VdirFolder& folder) const;
+
+    const QList<VdirEntry>& entries() const { return m_entries; }
+    const VdirEntry* find(const QString& uid) const;
+    const VdirEntry* findFile(const QString& fileName) const;
+    void set(const VdirEntry& entry);
+    void remove(const QString& uid);
+
+    bool operator==(const VdirState& other) const;
+
+private:
+    QList<VdirEntry> m_entries;
+    QHash<QString, qsizetype> m_byUid;
+    QHash<QString, qsizetype> m_byFile;
+};
+
+// A UID or file name as a field of a line: the few characters that would break the line (and
+// '%') are percent-escaped.
+QByteArray escapedField(const QString& text);
+QString unescapedField(const QByteArray& field);
+
+// A short hash that tells one content from another (no secret guards it).
+QByteArray contentHash(const QByteArray& data);
+
+} // namespace exchange
