@@ -1,10 +1,12 @@
-// Figures for the Filters window over sample files of contacts made by contactdb, at 1,000 and
-// 100,000 contacts: opening the window, then every kind of keystroke in the search box and the
-// month box, each measured from the key press to the grid painted with the new rows ("shown")
-// and to the end of the work left for the event loop ("settled"), beside the floor: a bare Qt
-// Widgets program that shows one window and quits. Prints; asserts nothing.
+// Figures for the Filters window over sample files of contacts made by contactdb, at 100,000 and
+// 1,000,000 contacts: opening the window beside its floor, the main window's read of the same
+// rows; then every kind of keystroke in the search box and the month box, each measured from the
+// key press to the grid painted with the new rows ("shown") and to the end of the work left for
+// the event loop ("settled"), beside the floor of a bare Qt Widgets program that shows one window
+// and quits; and the peak memory (getrusage) after the main window's read and with the window.
+// Each figure is the best of its rounds, the slowest round beside it. Prints; asserts nothing.
 //
-//   bench_trelvo_filters [contacts ...]      (default 1000 100000)
+//   bench_trelvo_filters [contacts ...]      (default 100000 1000000)
 #include "Ufilters.h"
 
 #include "DBTableView.h"
@@ -26,6 +28,8 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -71,7 +75,8 @@ double floorMs() {
     return best;
 }
 
-// The main window's part that the Filters window binds to by name.
+// The main window's part that the Filters window binds to by name, with the time its contacts'
+// read took.
 class MainWindowPart : public QWidget {
 public:
     explicit MainWindowPart(const QString& file) {
@@ -83,8 +88,16 @@ public:
         contacts->setOnCalcFields(store::calculateFullName);
         auto* source = new store::DataSource(QStringLiteral("DataSource1"), this);
         source->setDataSet(contacts);
+        QElapsedTimer timer;
+        timer.start();
         contacts->Open();
+        m_readMs = double(timer.nsecsElapsed()) / 1e6;
     }
+
+    double readMs() const { return m_readMs; }
+
+private:
+    double m_readMs = 0;
 };
 
 // Notes when the grid's rows area finishes its first paint after being armed: painting it here,
@@ -118,15 +131,18 @@ private:
 };
 
 // From the change to the grid first painted with its new rows ("shown"), and to the end of the
-// work the change left for the event loop ("settled").
+// work the change left for the event loop ("settled"); the best of the rounds kept, and the
+// slowest round's shown time.
 struct Figures {
     double shown = 1e9;
     double settled = 1e9;
     int rows = 0;
+    double slowest = 0;
 
     void keepBest(const Figures& other) {
         shown = std::min(shown, other.shown);
         settled = std::min(settled, other.settled);
+        slowest = std::max({slowest, other.shown, other.slowest});
         rows = other.rows;
     }
 };
@@ -144,8 +160,8 @@ Figures shownAfter(TfmFilters& window, PaintClock& clock, const std::function<vo
     window.repaint();
     const double settled = double(timer.nsecsElapsed()) / 1e6;
     // A grid empty before and after paints nothing: its rows show once the work is done.
-    const Figures figures{clock.painted() ? clock.paintedMs() : settled, settled,
-                          gridOf(window)->model()->rowCount()};
+    const double shown = clock.painted() ? clock.paintedMs() : settled;
+    const Figures figures{shown, settled, gridOf(window)->model()->rowCount(), shown};
     clock.arm(nullptr);
     return figures;
 }
@@ -159,9 +175,9 @@ void typeKey(QWidget* edit, const QString& text) {
 }
 
 void printAgainstFloor(const QString& label, const Figures& figures, double floor) {
-    std::printf("  %s %7.1f / %7.1f ms  %6d rows   floor %5.1f ms   ratio %5.2f\n",
-                qPrintable(label.leftJustified(34)), figures.shown, figures.settled, figures.rows,
-                floor, figures.shown / floor);
+    std::printf("  %s %7.1f / %7.1f ms (slowest %7.1f)  %7d rows   floor %7.1f ms   ratio %5.2f\n",
+                qPrintable(label.leftJustified(34)), figures.shown, figures.settled,
+                figures.slowest, figures.rows, floor, figures.shown / floor);
 }
 
 // Opening the window over the main window, to its first paint with every contact listed.
@@ -173,7 +189,7 @@ Figures openWindow(MainWindowPart& mainWindow) {
     QCoreApplication::processEvents();
     window->repaint();
     const double shown = double(timer.nsecsElapsed()) / 1e6;
-    return {shown, shown, gridOf(*window)->model()->rowCount()};
+    return {shown, shown, gridOf(*window)->model()->rowCount(), shown};
 }
 
 // Every keystroke typing each word, then erasing it key by key; the slowest of each kind.
@@ -182,7 +198,7 @@ void benchSearchBox(TfmFilters& window, PaintClock& clock, double floor) {
     search->setFocus();
     std::map<QString, Figures> slowest;
     const auto noteSlowest = [&](const QString& kind, const Figures& figures) {
-        Figures& kept = slowest.try_emplace(kind, Figures{0, 0, 0}).first->second;
+        Figures& kept = slowest.try_emplace(kind, Figures{0, 0, 0, 0}).first->second;
         if (figures.shown > kept.shown)
             kept = figures;
     };
@@ -248,16 +264,35 @@ void benchMonthBox(TfmFilters& window, PaintClock& clock, double floor) {
     printAgainstFloor(QStringLiteral("month typed \"10\""), typed[1], floor);
 }
 
-// A line of /proc/self/status in megabytes: VmRSS now, VmHWM the peak so far.
-double statusMb(const char* name) {
+// The process's resident memory now (/proc/self/status), and its peak so far (getrusage): each
+// size of file runs after the smaller ones, so its peak is its own.
+double residentMb() {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(name))
-            return line.mid(int(qstrlen(name))).trimmed().split(' ').first().toDouble() / 1024;
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
     }
     return -1;
+}
+
+double peakMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024;
+}
+
+// The main window's read of the contacts, the best of kRounds; the window of the last is kept.
+std::unique_ptr<MainWindowPart> readMainWindow(const QString& file, double* bestMs) {
+    std::unique_ptr<MainWindowPart> mainWindow;
+    *bestMs = 1e9;
+    for (int round = 0; round < kRounds; ++round) {
+        mainWindow.reset();
+        mainWindow = std::make_unique<MainWindowPart>(file);
+        *bestMs = std::min(*bestMs, mainWindow->readMs());
+    }
+    return mainWindow;
 }
 
 void benchContacts(int contacts, double floor) {
@@ -265,17 +300,21 @@ void benchContacts(int contacts, double floor) {
     if (!folder.isValid() || !makeSampleFile(folder.path(), contacts))
         return;
     const QString file = folder.filePath(QLatin1String(store::schema::kDatabaseFileName));
-    MainWindowPart mainWindow(file);
+    double mainReadMs = 0;
+    const std::unique_ptr<MainWindowPart> mainWindowPart = readMainWindow(file, &mainReadMs);
+    MainWindowPart& mainWindow = *mainWindowPart;
     mainWindow.resize(800, 600);
     mainWindow.show();
     QCoreApplication::processEvents();
 
     std::printf("\n%d contacts\n", contacts);
-    const double mainWindowMb = statusMb("VmRSS:");
+    const double mainWindowMb = residentMb();
+    const double mainWindowPeakMb = peakMb();
     Figures opening;
     for (int round = 0; round < kRounds; ++round)
         opening.keepBest(openWindow(mainWindow));
-    printAgainstFloor(QStringLiteral("opening the window"), opening, floor);
+    std::printf(" opening, to the first paint of every contact, beside the main window's read:\n");
+    printAgainstFloor(QStringLiteral("opening the window"), opening, mainReadMs);
 
     auto window = std::make_unique<TfmFilters>(&mainWindow);
     window->show();
@@ -284,9 +323,9 @@ void benchContacts(int contacts, double floor) {
     benchSearchBox(*window, clock, floor);
     benchMonthBox(*window, clock, floor);
     QCoreApplication::processEvents();
-    std::printf(" resident memory: %.1f MB before the Filters window, %.1f MB with it after the "
-                "keystrokes, peak so far %.1f MB\n",
-                mainWindowMb, statusMb("VmRSS:"), statusMb("VmHWM:"));
+    std::printf(" memory: after the main window's read %.1f MB resident, peak %.1f MB; with the "
+                "Filters window after the keystrokes %.1f MB resident, peak %.1f MB\n",
+                mainWindowMb, mainWindowPeakMb, residentMb(), peakMb());
 }
 
 } // namespace
@@ -300,7 +339,7 @@ int main(int argc, char** argv) {
     for (const QString& argument : QCoreApplication::arguments().mid(1))
         counts << argument.toInt();
     if (counts.isEmpty())
-        counts = {1000, 100000};
+        counts = {100000, 1000000};
 
     const double floor = floorMs();
     if (floor <= 0) {
