@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <sqlite3.h>
+#include <thread>
 
 namespace store {
 
@@ -17,6 +18,8 @@ namespace {
 
 constexpr char kTextStart = '\xFF';
 constexpr int kFirstText = 2; // the columns before: id, month(rd)
+// Fewer contacts than this per thread cost more to hand over than to search.
+constexpr size_t kContactsPerThread = 1024;
 
 // NOT INDEXED keeps the engine from answering out of an index that covers these columns, in the
 // index's order: the window's queries, reading every column, scan the table in its own order.
@@ -105,20 +108,7 @@ std::vector<qint64> ContactSearch::containing(const QString& part) const {
         for (size_t i = 0; i < m_ids.size(); ++i)
             matched[i] = m_starts[i + 1] > m_starts[i];
     } else {
-        const char* begin = m_folded.constData();
-        const char* end = begin + m_folded.size();
-        size_t contact = 0;
-        for (const char* from = begin; from < end;) {
-            const void* hit =
-                memmem(from, size_t(end - from), needle.constData(), size_t(needle.size()));
-            if (!hit)
-                break;
-            const qsizetype at = static_cast<const char*>(hit) - begin;
-            while (m_starts[contact + 1] <= at)
-                ++contact;
-            matched[contact] = 1;
-            from = begin + m_starts[contact + 1];
-        }
+        markFolded(needle, matched);
     }
     if (m_unfolded.empty())
         return idsWhere(m_ids, matched);
@@ -129,6 +119,43 @@ std::vector<qint64> ContactSearch::containing(const QString& part) const {
                         [&](const QByteArray& text) { return unfoldedPart.foundIn(text); });
     }
     return idsWhere(m_ids, matched);
+}
+
+// The folded texts are searched in runs of contacts, one thread each: a keystroke at a million
+// contacts then takes a fraction of one core's pass. Each run marks only its own contacts.
+void ContactSearch::markFolded(const QByteArray& needle, std::vector<char>& matched) const {
+    const size_t contacts = m_ids.size();
+    const size_t threads = std::clamp<size_t>(contacts / kContactsPerThread, 1,
+                                              std::max(1U, std::thread::hardware_concurrency()));
+    const size_t perThread = (contacts + threads - 1) / threads;
+    std::vector<std::thread> others;
+    for (size_t first = perThread; first < contacts; first += perThread) {
+        others.emplace_back(
+            [this, &needle, &matched, first, end = std::min(contacts, first + perThread)] {
+                markFoldedRun(needle, first, end, matched);
+            });
+    }
+    markFoldedRun(needle, 0, std::min(contacts, perThread), matched);
+    for (std::thread& other : others)
+        other.join();
+}
+
+void ContactSearch::markFoldedRun(const QByteArray& needle, size_t firstContact, size_t endContact,
+                                  std::vector<char>& matched) const {
+    const char* const begin = m_folded.constData();
+    const char* const end = begin + m_starts[endContact];
+    size_t contact = firstContact;
+    for (const char* from = begin + m_starts[firstContact]; from < end;) {
+        const void* hit =
+            memmem(from, size_t(end - from), needle.constData(), size_t(needle.size()));
+        if (!hit)
+            break;
+        const qsizetype at = static_cast<const char*>(hit) - begin;
+        while (m_starts[contact + 1] <= at)
+            ++contact;
+        matched[contact] = 1;
+        from = begin + m_starts[contact + 1];
+    }
 }
 
 std::vector<qint64> ContactSearch::bornIn(int month) const {

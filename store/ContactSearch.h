@@ -30,6 +30,10 @@ public:
 
 private:
     void read();
+    // Marks the contacts whose folded texts hold the needle, which is not empty.
+    void markFolded(const QByteArray& needle, std::vector<char>& matched) const;
+    void markFoldedRun(const QByteArray& needle, size_t firstContact, size_t endContact,
+                       std::vector<char>& matched) const;
 
     // A contact with a searched text that is not shortest-form UTF-8: searched by the SQL
     // function's own test, since folding may not preserve what that test sees.

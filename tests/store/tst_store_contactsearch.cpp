@@ -158,6 +158,30 @@ private slots:
                                          QStringLiteral("x"), QVariant()));
     }
 
+    // Enough contacts that the search runs in several parts, each over its own contacts.
+    void searchOfManyContactsListsWhatTheQueryLists_data() {
+        QTest::addColumn<QString>("part");
+        QTest::newRow("in most contacts") << "1";
+        QTest::newRow("in every 97th") << "needle";
+        QTest::newRow("the first contact") << "n1,";
+        QTest::newRow("the last contact") << "n20000,";
+        QTest::newRow("in none") << "n20001,";
+    }
+    void searchOfManyContactsListsWhatTheQueryLists() {
+        QFETCH(QString, part);
+        TestDatabase db;
+        db.execute(
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 20000) "
+            "insert into danni (ime, other) select 'n' || i || ',', "
+            "case when i % 97 = 0 then 'a NEEDLE' end from n");
+        Connection connection(QStringLiteral("ADOConnection1"));
+        connection.open(QLatin1String(schema::kDatabaseFileName),
+                        PasswordSetting::databasePassword());
+        ContactSearch contacts(&connection, QStringLiteral("qry"));
+        contacts.refresh();
+        QCOMPARE(contacts.containing(part), searched(connection, part));
+    }
+
     void anotherConnectionsChangeIsSeenAtTheNextRefresh_data() {
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("part");
