@@ -119,6 +119,26 @@ QVariant Statement::column(int column) const {
     }
 }
 
+std::optional<double> Statement::columnNumber(int column) const {
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER:
+        return double(sqlite3_column_int64(m_stmt, column));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(m_stmt, column);
+    case SQLITE_NULL:
+        return 0.0;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<QByteArrayView> Statement::columnText(int column) const {
+    if (sqlite3_column_type(m_stmt, column) != SQLITE_TEXT)
+        return std::nullopt;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    return QByteArrayView(text, sqlite3_column_bytes(m_stmt, column));
+}
+
 QVariant Statement::column(int column, FieldType type) const {
     const int stored = sqlite3_column_type(m_stmt, column);
     if (stored == SQLITE_NULL)

@@ -2,8 +2,11 @@
 
 #include "FieldDef.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
+
+#include <optional>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -38,6 +41,12 @@ public:
     // without loss; any other stored value (a text in a date column, a blob in a text column, an
     // integer beyond 32 bits) comes back as stored, so that a save can still find its row by it.
     QVariant column(int column, FieldType type) const;
+    // For reads of many rows, without a QVariant each: the number an integer or real column
+    // holds, 0 for null; nothing for a text or a blob, which column() reads.
+    std::optional<double> columnNumber(int column) const;
+    // The UTF-8 bytes of a text column as the engine holds them, valid until the next step or
+    // reset; nothing for any other type.
+    std::optional<QByteArrayView> columnText(int column) const;
     sqlite3_stmt* handle() const { return m_stmt; }
 
 private:
