@@ -7,12 +7,14 @@
 #include "Schema.h"
 #include "Statement.h"
 
-#include <QHash>
-#include <QSet>
+#include <QByteArrayView>
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
+#include <deque>
+#include <vector>
 
 namespace exchange {
 
@@ -20,18 +22,130 @@ namespace {
 
 using Kind = UpcomingItem::Kind;
 
-QString kindName(Kind kind) {
+constexpr int kNoTime = -1;
+constexpr qsizetype kWriteSize = 64 * 1024;
+
+constexpr qsizetype kKindWidth = 12; // the text lines' kind column: the longest name
+
+QByteArrayView kindName(Kind kind) {
     switch (kind) {
     case Kind::Birthday:
-        return QStringLiteral("birthday");
+        return "birthday";
     case Kind::Event:
-        return QStringLiteral("event");
+        return "event";
     case Kind::LoanDue:
-        return QStringLiteral("loan-due");
+        return "loan-due";
     case Kind::LoanOverdue:
-        return QStringLiteral("loan-overdue");
+        return "loan-overdue";
     }
     return {};
+}
+
+// One line's parts, its texts in UTF-8.
+struct LineParts {
+    QByteArrayView date;
+    Kind kind;
+    QByteArrayView contact;
+    QByteArrayView what;
+    int msecs; // the time of day, or kNoTime
+    int age;
+};
+
+// The ISO 8601 text of a day, kept for the next line: a list in date order asks for each day many
+// times in a row. Every listed day has a year of 1 to 9999, the range of the file's dates.
+class DayText {
+public:
+    QByteArrayView of(const QDate& date) {
+        if (date == m_date && !m_text.isEmpty()) {
+            return m_text;
+        }
+        m_date = date;
+        char text[16];
+        const int size = std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year(),
+                                       date.month(), date.day());
+        m_text = QByteArray(text, size);
+        return m_text;
+    }
+
+private:
+    QDate m_date;
+    QByteArray m_text;
+};
+
+void appendTime(QByteArray& out, int msecs) {
+    const int minutes = msecs / 60000;
+    char text[8];
+    const int size = std::snprintf(text, sizeof text, "%02d:%02d", minutes / 60, minutes % 60);
+    out.append(text, size);
+}
+
+void appendTextLine(QByteArray& out, const LineParts& line) {
+    const QByteArrayView kind = kindName(line.kind);
+    out.append(line.date).append("  ").append(kind).append(kKindWidth - kind.size(), ' ');
+    out.append("  ");
+    const QByteArrayView contact = line.contact.isEmpty() ? "(no name)" : line.contact;
+    switch (line.kind) {
+    case Kind::Birthday:
+        out.append(contact);
+        if (line.age < 0)
+            out.append(" has a birthday");
+        else
+            out.append(" turns ").append(QByteArray::number(line.age));
+        break;
+    case Kind::Event:
+        if (line.msecs != kNoTime) {
+            appendTime(out, line.msecs);
+            out.append(' ');
+        }
+        out.append(line.what).append(" (").append(contact).append(')');
+        break;
+    case Kind::LoanDue:
+    case Kind::LoanOverdue:
+        out.append(line.what).append(", lent to ").append(contact);
+        break;
+    }
+    out.append('\n');
+}
+
+// A field without the tabs and line breaks that would split it.
+void appendTsvField(QByteArray& out, QByteArrayView text) {
+    const qsizetype start = out.size();
+    out.append(text);
+    std::replace_if(
+        out.begin() + start, out.end(), [](char c) { return c == '\t' || c == '\n'; }, ' ');
+}
+
+void appendTsvLine(QByteArray& out, const LineParts& line) {
+    out.append(line.date).append('\t').append(kindName(line.kind)).append('\t');
+    appendTsvField(out, line.contact);
+    out.append('\t');
+    appendTsvField(out, line.what);
+    out.append('\t');
+    if (line.msecs != kNoTime)
+        appendTime(out, line.msecs);
+    out.append('\t');
+    if (line.age >= 0)
+        out.append(QByteArray::number(line.age));
+    out.append('\n');
+}
+
+using LineWriter = void (*)(QByteArray&, const LineParts&);
+
+LineWriter lineWriter(UpcomingFormat format) {
+    return format == UpcomingFormat::Tsv ? appendTsvLine : appendTextLine;
+}
+
+QString listText(const QList<UpcomingItem>& items, UpcomingFormat format) {
+    const LineWriter write = lineWriter(format);
+    QByteArray text;
+    DayText day;
+    for (const UpcomingItem& item : items) {
+        const QByteArray contact = item.contact.toUtf8();
+        const QByteArray what = item.what.toUtf8();
+        write(text, {day.of(item.date), item.kind, contact, what,
+                     item.time.isValid() ? item.time.msecsSinceStartOfDay() : kNoTime, item.age});
+    }
+    return QString::fromUtf8(text);
 }
 
 struct Window {
@@ -41,8 +155,11 @@ struct Window {
 
 // The day in the window that the birthday falls on, or an invalid date.
 QDate birthdayDay(double rd, const Window& window) {
+    if (rd == 0) {
+        return {};
+    }
     const QDate birth = store::datetime::calendarDate(rd);
-    if (rd == 0 || !birth.isValid()) {
+    if (!birth.isValid()) {
         return {};
     }
     QDate day = birthdayIn(birth, window.today.year());
@@ -53,89 +170,130 @@ QDate birthdayDay(double rd, const Window& window) {
 }
 
 QDate eventDay(double value, const Window& window) {
+    if (value == 0) {
+        return {};
+    }
     const QDate day = store::datetime::calendarDate(value);
-    return value == 0 || day < window.today || day >= window.end ? QDate() : day;
+    return day < window.today || day >= window.end ? QDate() : day;
 }
 
-// Whether any of the values is an event in the window, tested on the day counts alone.
-bool hasEvents(const std::array<double, kEventCount>& timers, const Window& window) {
-    const double first = store::datetime::fromDate(window.today);
-    const double after = store::datetime::fromDate(window.end);
-    return std::any_of(timers.begin(), timers.end(),
-                       [&](double value) { return value >= first && value < after; });
-}
+// What falls in the window of one contact: its birthday (slot -1) or one of its events.
+struct ContactDay {
+    QDate date;
+    Kind kind;
+    int slot;
+    int msecs;
+    int age;
+};
 
-// The contact's birthday and events in the window; the contact holds the dates, the name parts
-// and the event texts.
-void addContactItems(const ContactRecord& contact, const Window& window,
-                     QList<UpcomingItem>* items) {
-    const QDate birthday = birthdayDay(contact.rd, window);
+// At most the birthday and every event.
+struct ContactDays {
+    std::array<ContactDay, 1 + kEventCount> days;
+    int count = 0;
+};
+
+ContactDays contactDays(double rd, const std::array<double, kEventCount>& timers,
+                        const Window& window) {
+    ContactDays found;
+    const QDate birthday = birthdayDay(rd, window);
     if (birthday.isValid()) {
         // No age for a birthday without a year, nor for a birth date still to come.
-        const int years = birthday.year() - store::datetime::calendarDate(contact.rd).year();
-        const int age = datetext::isYearless(contact.rd) || years < 0 ? -1 : years;
-        items->append({birthday, Kind::Birthday, contact.displayName(), QString(), QTime(), age});
+        const int years = birthday.year() - store::datetime::calendarDate(rd).year();
+        const int age = datetext::isYearless(rd) || years < 0 ? -1 : years;
+        found.days[found.count++] = {birthday, Kind::Birthday, -1, kNoTime, age};
     }
     for (int i = 0; i < kEventCount; ++i) {
-        const double value = contact.timers[i];
+        const double value = timers[i];
         const QDate day = eventDay(value, window);
         if (!day.isValid()) {
             continue;
         }
-        const QTime time =
-            store::datetime::hasTimeOfDay(value) ? store::datetime::timeOfDay(value) : QTime();
-        items->append({day, Kind::Event, contact.displayName(), contact.texts[i], time, -1});
+        const int msecs = store::datetime::hasTimeOfDay(value)
+                              ? store::datetime::timeOfDay(value).msecsSinceStartOfDay()
+                              : kNoTime;
+        found.days[found.count++] = {day, Kind::Event, i, msecs, -1};
     }
+    return found;
 }
 
-// A loan due before the window ends, the contact's name still to be filled in; nothing for one
+// A loan due before the window ends: the day and whether it is overdue; nothing for one
 // without a due date or due later.
-std::optional<UpcomingItem> loanItem(double dueBack, const QString& what, const Window& window) {
-    const QDate due = store::datetime::calendarDate(dueBack);
-    if (dueBack == 0 || !due.isValid() || due >= window.end) {
-        return std::nullopt;
-    }
-    return UpcomingItem{
-        due, due < window.today ? Kind::LoanOverdue : Kind::LoanDue, QString(), what, QTime(), -1};
-}
-
-// In date order; on one day birthdays, then events, then loans, each in the order it came.
-void sortItems(QList<UpcomingItem>* items) {
-    std::stable_sort(items->begin(), items->end(),
-                     [](const UpcomingItem& a, const UpcomingItem& b) {
-                         if (a.date != b.date) {
-                             return a.date < b.date;
-                         }
-                         return int(a.kind) < int(b.kind);
-                     });
-}
-
-// The loans due before the window ends, in the order of their keys, with the contact each is
-// lent to.
-struct DueLoans {
-    QList<UpcomingItem> items;
-    QList<qint64> clientIds;
+struct LoanDay {
+    QDate date;
+    Kind kind;
 };
 
-DueLoans dueLoans(store::Connection& connection, const Window& window) {
-    const QString table = QString::fromLatin1(store::schema::kLoansTable);
-    store::Statement select(
-        connection,
-        store::schema::selectSql(
-            table,
-            {QStringLiteral("date_back"), QStringLiteral("what"), QStringLiteral("client_ID")},
-            QStringLiteral("ORDER BY zaemi_ID")),
-        table);
-    DueLoans loans;
-    while (select.step()) {
-        std::optional<UpcomingItem> item =
-            loanItem(select.column(0).toDouble(), select.column(1).toString(), window);
-        if (item) {
-            loans.items.append(std::move(*item));
-            loans.clientIds.append(select.column(2).toLongLong());
-        }
+std::optional<LoanDay> loanDay(double dueBack, const Window& window) {
+    if (dueBack == 0) {
+        return std::nullopt;
     }
-    return loans;
+    const QDate due = store::datetime::calendarDate(dueBack);
+    if (!due.isValid() || due >= window.end) {
+        return std::nullopt;
+    }
+    return LoanDay{due, due < window.today ? Kind::LoanOverdue : Kind::LoanDue};
+}
+
+// Date order; on one day birthdays, then events, then loans.
+template <typename Item> bool isBefore(const Item& a, const Item& b) {
+    if (a.date != b.date) {
+        return a.date < b.date;
+    }
+    return int(a.kind) < int(b.kind);
+}
+
+// The texts of the file's list, UTF-8, in one block; text 0 is the empty one.
+class Texts {
+public:
+    quint32 add(QByteArrayView text) {
+        m_bytes.append(text);
+        m_ends.push_back(m_bytes.size());
+        return quint32(m_ends.size() - 2);
+    }
+    QByteArrayView at(quint32 text) const {
+        return QByteArrayView(m_bytes).sliced(m_ends[text], m_ends[text + 1] - m_ends[text]);
+    }
+
+private:
+    QByteArray m_bytes;
+    std::vector<qsizetype> m_ends{0, 0};
+};
+
+// One item of the file's list, its texts kept in Texts.
+struct FileItem {
+    QDate date;
+    Kind kind;
+    int msecs;
+    int age;
+    quint32 contact;
+    quint32 what;
+    quint32 order; // its place in the list as read, which the sort keeps among equals
+};
+
+// A loan's contact, by the item that names it.
+struct Borrower {
+    qint64 contactId;
+    quint32 item;
+};
+
+// A text column's value as column() gives it, in UTF-8: the engine's bytes where they are
+// valid UTF-8, converted like any other value where not.
+quint32 addText(Texts& texts, const store::Statement& select, int column) {
+    const std::optional<QByteArrayView> text = select.columnText(column);
+    if (text && text->isValidUtf8()) {
+        return texts.add(*text);
+    }
+    return texts.add(select.column(column).toString().toUtf8());
+}
+
+QString textOf(const store::Statement& select, int column) {
+    const std::optional<QByteArrayView> text = select.columnText(column);
+    return text ? QString::fromUtf8(*text) : select.column(column).toString();
+}
+
+double numberOf(const store::Statement& select, int column) {
+    const std::optional<double> number = select.columnNumber(column);
+    return number ? *number : select.column(column).toDouble();
 }
 
 // The id, the birthday, the event dates, the names and the event texts, in the order read below.
@@ -151,64 +309,127 @@ QStringList scannedColumns() {
     return columns;
 }
 
-// Reads each contact's dates and, only for a contact with something in the window or with a
-// loan in it, its name; its event texts only for the first.
-QList<UpcomingItem> contactItems(store::Connection& connection, const Window& window,
-                                 const QSet<qint64>& borrowers, QHash<qint64, QString>* names) {
-    const QString table = QString::fromLatin1(store::schema::kContactsTable);
-    store::Statement select(
-        connection,
-        store::schema::selectSql(table, scannedColumns(), QStringLiteral("ORDER BY id")), table);
-    constexpr int kFirstTimer = 2;
-    constexpr int kFirstName = kFirstTimer + kEventCount;
-    constexpr int kFirstText = kFirstName + 3;
-    QList<UpcomingItem> items;
-    ContactRecord contact;
-    while (select.step()) {
-        const qint64 id = select.column(0).toLongLong();
-        contact.rd = select.column(1).toDouble();
-        for (int i = 0; i < kEventCount; ++i) {
-            contact.timers[i] = select.column(kFirstTimer + i).toDouble();
-        }
-        const bool borrower = borrowers.contains(id);
-        const bool due =
-            birthdayDay(contact.rd, window).isValid() || hasEvents(contact.timers, window);
-        if (!borrower && !due) {
-            continue;
-        }
-        contact.ime = select.column(kFirstName).toString();
-        contact.prezime = select.column(kFirstName + 1).toString();
-        contact.familia = select.column(kFirstName + 2).toString();
-        if (borrower) {
-            names->insert(id, contact.displayName());
-        }
-        if (due) {
-            for (int i = 0; i < kEventCount; ++i) {
-                contact.texts[i] = select.column(kFirstText + i).toString();
-            }
-            addContactItems(contact, window, &items);
-        }
-    }
-    return items;
-}
+class FileList {
+public:
+    FileList(store::Connection& connection, const Window& window)
+        : m_connection(connection)
+        , m_window(window) {}
 
-QString lineText(const UpcomingItem& item) {
-    const QString contact = nameOrNone(item.contact);
-    switch (item.kind) {
-    case Kind::Birthday:
-        return item.age < 0 ? QStringLiteral("%1 has a birthday").arg(contact)
-                            : QStringLiteral("%1 turns %2").arg(contact).arg(item.age);
-    case Kind::Event: {
-        const QString time =
-            item.time.isValid() ? item.time.toString(QStringLiteral("HH:mm ")) : QString();
-        return QStringLiteral("%1%2 (%3)").arg(time, item.what, contact);
+    // The loans first: the contacts' pass then knows whose names they need.
+    void read() {
+        readLoans();
+        readContacts();
+        // In place, with the order read as the last key: a stable sort's buffer would take as
+        // much memory as the items.
+        std::sort(m_items.begin(), m_items.end(), [](const FileItem& a, const FileItem& b) {
+            if (isBefore(a, b) || isBefore(b, a)) {
+                return isBefore(a, b);
+            }
+            return a.order < b.order;
+        });
     }
-    case Kind::LoanDue:
-    case Kind::LoanOverdue:
-        return QStringLiteral("%1, lent to %2").arg(item.what, contact);
+
+    void write(UpcomingFormat format, const std::function<void(const QByteArray&)>& write) const {
+        const LineWriter writeLine = lineWriter(format);
+        QByteArray piece;
+        DayText day;
+        for (const FileItem& item : m_items) {
+            writeLine(piece, {day.of(item.date), item.kind, m_texts.at(item.contact),
+                              m_texts.at(item.what), item.msecs, item.age});
+            if (piece.size() >= kWriteSize) {
+                write(piece);
+                piece.clear();
+            }
+        }
+        if (!piece.isEmpty()) {
+            write(piece);
+        }
     }
-    return {};
-}
+
+private:
+    // Each loan due before the window ends, in the order of the keys; its contact is named
+    // after the contacts' pass.
+    void readLoans() {
+        const QString table = QString::fromLatin1(store::schema::kLoansTable);
+        store::Statement select(
+            m_connection,
+            store::schema::selectSql(
+                table,
+                {QStringLiteral("date_back"), QStringLiteral("what"), QStringLiteral("client_ID")},
+                QStringLiteral("ORDER BY zaemi_ID")),
+            table);
+        while (select.step()) {
+            const std::optional<LoanDay> due = loanDay(numberOf(select, 0), m_window);
+            if (!due) {
+                continue;
+            }
+            m_borrowers.push_back({select.column(2).toLongLong(), quint32(m_items.size())});
+            add({due->date, due->kind, kNoTime, -1, 0, addText(m_texts, select, 1), 0});
+        }
+    }
+
+    // Each contact's dates; its name only for a contact with something in the window or with a
+    // loan, its event texts only for what is in the window.
+    void readContacts() {
+        std::sort(m_borrowers.begin(), m_borrowers.end(),
+                  [](const Borrower& a, const Borrower& b) { return a.contactId < b.contactId; });
+
+        const QString table = QString::fromLatin1(store::schema::kContactsTable);
+        store::Statement select(
+            m_connection,
+            store::schema::selectSql(table, scannedColumns(), QStringLiteral("ORDER BY id")),
+            table);
+        constexpr int kFirstTimer = 2;
+        constexpr int kFirstName = kFirstTimer + kEventCount;
+        constexpr int kFirstText = kFirstName + 3;
+        // The ids come in increasing order, as the borrowers are sorted; a loan of a contact that
+        // the file lacks keeps the empty name.
+        auto borrower = m_borrowers.cbegin();
+        while (select.step()) {
+            const qint64 id = select.column(0).toLongLong();
+            std::array<double, kEventCount> timers{};
+            for (int i = 0; i < kEventCount; ++i) {
+                timers[i] = numberOf(select, kFirstTimer + i);
+            }
+            const ContactDays due = contactDays(numberOf(select, 1), timers, m_window);
+            while (borrower != m_borrowers.cend() && borrower->contactId < id) {
+                ++borrower;
+            }
+            const bool lent = borrower != m_borrowers.cend() && borrower->contactId == id;
+            if (!lent && due.count == 0) {
+                continue;
+            }
+            ContactRecord contact;
+            contact.ime = textOf(select, kFirstName);
+            contact.prezime = textOf(select, kFirstName + 1);
+            contact.familia = textOf(select, kFirstName + 2);
+            const quint32 name = m_texts.add(contact.displayName().toUtf8());
+            for (; borrower != m_borrowers.cend() && borrower->contactId == id; ++borrower) {
+                m_items[borrower->item].contact = name;
+            }
+            for (int i = 0; i < due.count; ++i) {
+                const ContactDay& day = due.days[size_t(i)];
+                const quint32 what =
+                    day.slot < 0 ? 0 : addText(m_texts, select, kFirstText + day.slot);
+                add({day.date, day.kind, day.msecs, day.age, name, what, 0});
+            }
+        }
+        m_borrowers = {};
+    }
+
+    void add(FileItem item) {
+        item.order = quint32(m_items.size());
+        m_items.push_back(item);
+    }
+
+    store::Connection& m_connection;
+    Window m_window;
+    Texts m_texts;
+    // The loans, then the contacts' birthdays and events; a deque grows without a copy of what
+    // it holds, which at a million overdue loans would double their memory for a moment.
+    std::deque<FileItem> m_items;
+    std::vector<Borrower> m_borrowers; // of the loans, until the contacts' pass names them
+};
 
 } // namespace
 
@@ -222,70 +443,42 @@ QList<UpcomingItem> upcomingItems(const QList<ContactRecord>& contacts,
     const Window window{today, today.addDays(days)};
     QList<UpcomingItem> items;
     for (const ContactRecord& contact : contacts) {
-        addContactItems(contact, window, &items);
+        const ContactDays due = contactDays(contact.rd, contact.timers, window);
+        for (int i = 0; i < due.count; ++i) {
+            const ContactDay& day = due.days[size_t(i)];
+            items.append(
+                {day.date, day.kind, contact.displayName(),
+                 day.slot < 0 ? QString() : contact.texts[size_t(day.slot)],
+                 day.msecs == kNoTime ? QTime() : QTime::fromMSecsSinceStartOfDay(day.msecs),
+                 day.age});
+        }
     }
     const QHash<qint64, QString> names = contactNames(contacts);
     for (const LoanRecord& loan : loans) {
-        std::optional<UpcomingItem> item = loanItem(loan.dueBack, loan.what, window);
-        if (item) {
-            item->contact = names.value(loan.clientId);
-            items.append(std::move(*item));
+        const std::optional<LoanDay> due = loanDay(loan.dueBack, window);
+        if (due) {
+            items.append(
+                {due->date, due->kind, names.value(loan.clientId), loan.what, QTime(), -1});
         }
     }
-    sortItems(&items);
+    // Each day's items of one kind in the order they came.
+    std::stable_sort(items.begin(), items.end(), isBefore<UpcomingItem>);
     return items;
-}
-
-QList<UpcomingItem> upcomingItems(store::Connection& connection, const QDate& today, int days) {
-    const Window window{today, today.addDays(days)};
-    DueLoans loans = dueLoans(connection, window);
-    const QSet<qint64> borrowers(loans.clientIds.begin(), loans.clientIds.end());
-    QHash<qint64, QString> names;
-    QList<UpcomingItem> items = contactItems(connection, window, borrowers, &names);
-    for (qsizetype i = 0; i < loans.items.size(); ++i) {
-        loans.items[i].contact = names.value(loans.clientIds.at(i));
-    }
-    items.append(std::move(loans.items));
-    sortItems(&items);
-    return items;
-}
-
-QString upcomingTextLine(const UpcomingItem& item) {
-    return QStringLiteral("%1  %2  %3\n")
-        .arg(item.date.toString(Qt::ISODate), kindName(item.kind).leftJustified(12),
-             lineText(item));
-}
-
-QString upcomingTsvLine(const UpcomingItem& item) {
-    const auto field = [](QString text) {
-        return text.replace(QLatin1Char('\t'), QLatin1Char(' '))
-            .replace(QLatin1Char('\n'), QLatin1Char(' '));
-    };
-    return QStringList{item.date.toString(Qt::ISODate),
-                       kindName(item.kind),
-                       field(item.contact),
-                       field(item.what),
-                       item.time.isValid() ? item.time.toString(QStringLiteral("HH:mm"))
-                                           : QString(),
-                       item.age < 0 ? QString() : QString::number(item.age)}
-               .join(QLatin1Char('\t')) +
-           QLatin1Char('\n');
 }
 
 QString upcomingText(const QList<UpcomingItem>& items) {
-    QString text;
-    for (const UpcomingItem& item : items) {
-        text += upcomingTextLine(item);
-    }
-    return text;
+    return listText(items, UpcomingFormat::Text);
 }
 
 QString upcomingTsv(const QList<UpcomingItem>& items) {
-    QString text;
-    for (const UpcomingItem& item : items) {
-        text += upcomingTsvLine(item);
-    }
-    return text;
+    return listText(items, UpcomingFormat::Tsv);
+}
+
+void writeUpcoming(store::Connection& connection, const QDate& today, int days,
+                   UpcomingFormat format, const std::function<void(const QByteArray&)>& write) {
+    FileList list(connection, {today, today.addDays(days)});
+    list.read();
+    list.write(format, write);
 }
 
 } // namespace exchange

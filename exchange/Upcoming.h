@@ -3,9 +3,12 @@
 #include "ContactRecord.h"
 #include "ContactTable.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QList>
 #include <QTime>
+
+#include <functional>
 
 namespace store {
 class Connection;
@@ -32,16 +35,19 @@ QDate birthdayIn(const QDate& birthDate, int year);
 // loans overdue before today, in date order (birthdays, then events, then loans on one day).
 QList<UpcomingItem> upcomingItems(const QList<ContactRecord>& contacts,
                                   const QList<LoanRecord>& loans, const QDate& today, int days);
-// The same from the file, which is read forward once per table, only the columns the list needs,
-// and of a contact only its dates unless something of it falls in the window.
-QList<UpcomingItem> upcomingItems(store::Connection& connection, const QDate& today, int days);
 
 // One line each: "2026-12-24  birthday  Ana Petrova turns 40"; or tab-separated fields: date,
 // kind (birthday, event, loan-due, loan-overdue), contact, what, time, age.
 QString upcomingText(const QList<UpcomingItem>& items);
 QString upcomingTsv(const QList<UpcomingItem>& items);
-// One item's line of each.
-QString upcomingTextLine(const UpcomingItem& item);
-QString upcomingTsvLine(const UpcomingItem& item);
+
+enum class UpcomingFormat { Text, Tsv };
+
+// The same lines from the file, handed to write as UTF-8 in pieces of some 64 KB. Each table is
+// read forward once, only the columns the list needs, and of a contact only its dates unless
+// something of it falls in the window or is lent to it; only what falls in the window is kept,
+// a few bytes an item with its texts in one block, and sorted.
+void writeUpcoming(store::Connection& connection, const QDate& today, int days,
+                   UpcomingFormat format, const std::function<void(const QByteArray&)>& write);
 
 } // namespace exchange

@@ -76,6 +76,9 @@ void tst_exchange_calendar::upcomingLists_data() {
     QTest::newRow("29 February in a common year falls on the 28th")
         << QDate(2027, 2, 26) << 14 << QList<ContactRecord>{contact(1, "Ana", leapDay)}
         << QList<LoanRecord>{} << "2027-02-28  birthday      Ana Petrova turns 39\n";
+    QTest::newRow("a name that holds a placeholder is written as it is")
+        << QDate(2027, 2, 26) << 14 << QList<ContactRecord>{contact(1, "Ana %1%2", leapDay)}
+        << QList<LoanRecord>{} << "2027-02-28  birthday      Ana %1%2 Petrova turns 39\n";
     QTest::newRow("29 February in a leap year")
         << QDate(2028, 2, 27) << 3 << QList<ContactRecord>{contact(1, "Ana", leapDay)}
         << QList<LoanRecord>{} << "2028-02-29  birthday      Ana Petrova turns 40\n";

@@ -60,6 +60,7 @@ private slots:
     void importMatchesTheUidsOfContactsItFoundOnly();
     void importThatUpdatesNoContactSaysSo();
     void exportKeepsTheConnectionsLocks();
+    void upcomingFromTheFileListsWhatItsRecordsList_data();
     void upcomingFromTheFileListsWhatItsRecordsList();
 };
 
@@ -175,29 +176,56 @@ void tst_exchange_table::exportKeepsTheConnectionsLocks() {
     QCOMPARE(db.count(QStringLiteral("danni")), 3);
 }
 
-// The file's read takes a contact's name and texts only when something of it is due: a contact
-// whose only item is a loan lent to it must still be named.
+// The file's read takes a contact's name and texts only when something of it is due or lent to
+// it, and keeps them as UTF-8 bytes: what it writes must be what the records give, also for the
+// values another program may have stored (a number in a text column, bytes that are not UTF-8),
+// names that trim to nothing, and loans whose contact the file lacks.
+void tst_exchange_table::upcomingFromTheFileListsWhatItsRecordsList_data() {
+    QTest::addColumn<bool>("tsv");
+    QTest::newRow("text") << false;
+    QTest::newRow("tsv") << true;
+}
+
 void tst_exchange_table::upcomingFromTheFileListsWhatItsRecordsList() {
+    QFETCH(bool, tsv);
     TestDatabase db;
     const QDate today(2026, 12, 24);
     const double day = store::datetime::fromDate(today);
+    const double kYear120 = -650000; // a year of three digits
     const qint64 birthday = db.addContact({{"ime", "Ana"}, {"rd", day - 365 * 30 + 3}});
     const qint64 borrower = db.addContact({{"ime", "Bo"}, {"familia", "Berg"}, {"rd", day - 100}});
-    db.addContact({{"ime", "Cy"}, {"timer2", day + 2.75}, {"ts2", "Dentist"}});
+    db.addContact({{"ime", "Cy"}, {"timer2", day + 2.75}, {"ts2", "Dentist\tat\nnine"}});
     db.addContact({{"ime", "Dan"}, {"rd", day + 40}, {"timer1", day + 40}});
+    const qint64 blank = db.addContact({{"ime", " \u00a0"}, {"familia", "\u3000Eve\t"}});
     db.addLoan({{"what", "Drill"}, {"date_back", day - 3}, {"client_ID", borrower}});
     db.addLoan({{"what", "Tent"}, {"date_back", day + 1}, {"client_ID", birthday}});
     db.addLoan({{"what", "Book"}, {"date_back", day + 1}, {"client_ID", 99}});
     db.addLoan({{"what", "Lamp"}, {"date_back", day + 30}, {"client_ID", borrower}});
+    db.addLoan({{"what", "Saw"}, {"date_back", day - 3}, {"client_ID", blank}});
+    db.addLoan({{"what", "Rope"}, {"date_back", kYear120}, {"client_ID", borrower}});
+    db.execute("insert into zaemi (what, date_back, client_ID) values (1.5, ?, ?)",
+               {day - 3, borrower});
+    db.execute("insert into zaemi (what, date_back, client_ID) values (cast(x'4e80ff41' as text), "
+               "?, ?)",
+               {day, borrower});
+    db.execute("insert into danni (ime, timer1, ts1) values (cast(x'c1814e' as text), ?, 7)",
+               {day + 1});
 
-    const QString fromFile =
-        exchange::upcomingText(exchange::upcomingItems(db.connection(), today, 14));
-    const QString fromRecords = exchange::upcomingText(exchange::upcomingItems(
-        exchange::readContacts(db.connection()), exchange::readLoans(db.connection()), today, 14));
-    QCOMPARE(fromFile, fromRecords);
-    QCOMPARE(fromFile.count(QLatin1Char('\n')), 5);
-    QVERIFY(fromFile.contains(QStringLiteral("Drill, lent to Bo Berg")));
-    QVERIFY(fromFile.contains(QStringLiteral("Dentist (Cy)")));
+    QByteArray fromFile;
+    exchange::writeUpcoming(db.connection(), today, 14,
+                            tsv ? exchange::UpcomingFormat::Tsv : exchange::UpcomingFormat::Text,
+                            [&](const QByteArray& piece) { fromFile += piece; });
+    const QList<exchange::UpcomingItem> records = exchange::upcomingItems(
+        exchange::readContacts(db.connection()), exchange::readLoans(db.connection()), today, 14);
+    const QString fromRecords =
+        tsv ? exchange::upcomingTsv(records) : exchange::upcomingText(records);
+    QCOMPARE(fromFile, fromRecords.toUtf8());      // the bytes that the command writes
+    QCOMPARE(fromFile.count('\n'), tsv ? 10 : 11); // the text lines keep the event's line break
+    QVERIFY(fromFile.contains("Drill"));
+    QVERIFY(fromFile.contains("Bo Berg"));
+    QVERIFY(fromFile.contains("Eve"));
+    QVERIFY(
+        fromFile.contains(store::datetime::calendarDate(kYear120).toString(Qt::ISODate).toUtf8()));
 }
 
 QTEST_GUILESS_MAIN(tst_exchange_table)

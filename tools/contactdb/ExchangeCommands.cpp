@@ -188,21 +188,10 @@ int exportCommand(const ExchangeOptions& options) {
 int upcomingCommand(const ExchangeOptions& options) {
     store::Connection connection(QStringLiteral("contactdb"));
     openDatabase(connection);
-    const QList<exchange::UpcomingItem> items =
-        exchange::upcomingItems(connection, QDate::currentDate(), options.days);
-    const auto line = options.format == QLatin1String("tsv") ? exchange::upcomingTsvLine
-                                                             : exchange::upcomingTextLine;
-    // In pieces, so that a long list of overdue loans is never held twice as text.
-    constexpr qsizetype kLinesPerWrite = 4096;
-    QString text;
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        text += line(items.at(i));
-        if ((i + 1) % kLinesPerWrite == 0) {
-            printOut(text);
-            text.clear();
-        }
-    }
-    printOut(text);
+    exchange::writeUpcoming(connection, QDate::currentDate(), options.days,
+                            options.format == QLatin1String("tsv") ? exchange::UpcomingFormat::Tsv
+                                                                   : exchange::UpcomingFormat::Text,
+                            writeOut);
     return kExitOk;
 }
 
