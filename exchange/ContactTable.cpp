@@ -63,8 +63,14 @@ std::optional<ContactRecord> readContact(store::Connection& connection, qint64 i
     return contacts.first();
 }
 
-// Each column found by its name, so that a column added to zaemi cannot shift the others.
 QList<LoanRecord> readLoans(store::Connection& connection) {
+    QList<LoanRecord> loans;
+    forEachLoan(connection, [&loans](const LoanRecord& loan) { loans.append(loan); });
+    return loans;
+}
+
+// Each column found by its name, so that a column added to zaemi cannot shift the others.
+void forEachLoan(store::Connection& connection, const LoanVisitor& visit) {
     const QString table = QString::fromLatin1(store::schema::kLoansTable);
     const QStringList columns = store::schema::columnNames(store::schema::loanColumns());
     store::Statement select(
@@ -73,13 +79,11 @@ QList<LoanRecord> readLoans(store::Connection& connection) {
     const auto value = [&](const char* column) {
         return select.column(int(columns.indexOf(QLatin1String(column))));
     };
-    QList<LoanRecord> loans;
     while (select.step()) {
-        loans.append({value("zaemi_ID").toLongLong(), value("what").toString(),
-                      value("date_zaem").toDouble(), value("date_back").toDouble(),
-                      value("client_ID").toLongLong()});
+        visit({value("zaemi_ID").toLongLong(), value("what").toString(),
+               value("date_zaem").toDouble(), value("date_back").toDouble(),
+               value("client_ID").toLongLong()});
     }
-    return loans;
 }
 
 ContactWriter::ContactWriter(store::Connection& connection)

@@ -26,6 +26,9 @@ struct LoanRecord {
 // Every contact and every loan of the file, in the order of their keys.
 QList<ContactRecord> readContacts(store::Connection& connection);
 QList<LoanRecord> readLoans(store::Connection& connection);
+// The same loans handed over one by one as a forward read steps, none of them kept.
+using LoanVisitor = std::function<void(const LoanRecord&)>;
+void forEachLoan(store::Connection& connection, const LoanVisitor& visit);
 // The same contacts handed over one by one as a forward read steps, none of them kept.
 using ContactVisitor = std::function<void(ContactRecord&)>;
 void forEachContact(store::Connection& connection, const ContactVisitor& visit);

@@ -8,9 +8,14 @@
 
 #include "Connection.h"
 #include "Error.h"
+#include "Schema.h"
+#include "Statement.h"
 
 #include <QHash>
 #include <QSaveFile>
+
+#include <algorithm>
+#include <vector>
 
 namespace exchange {
 
@@ -22,15 +27,86 @@ void prepareForExport(ContactRecord* contact, const ContactUids& uids) {
     contact->other = withoutKeptUid(contact->other);
 }
 
+void writeOnto(QIODevice& device, const QByteArray& bytes) {
+    if (device.write(bytes) != bytes.size()) {
+        throw store::Error(device.errorString());
+    }
+}
+
+QByteArray loansCsvHeader() {
+    return csvLine({QStringLiteral("zaemi_ID"), QStringLiteral("what"), QStringLiteral("date_zaem"),
+                    QStringLiteral("date_back"), QStringLiteral("client_ID"),
+                    QStringLiteral("client_name")});
+}
+
+QByteArray loanCsvLine(const LoanRecord& loan, const QString& contactName) {
+    return csvLine({QString::number(loan.id), loan.what, csvDateField(loan.lent),
+                    csvDateField(loan.dueBack), QString::number(loan.clientId), contactName});
+}
+
+// A statement that has delivered its row and is not reset keeps the connection's read
+// transaction, and with it the state of the file that every later read sees until it goes.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(store::Connection& connection)
+        : m_hold(connection, QStringLiteral("SELECT count(*) FROM sqlite_master"),
+                 QString::fromLatin1(store::schema::kLoansTable)) {
+        m_hold.step();
+    }
+
+private:
+    store::Statement m_hold;
+};
+
+// The names of the contacts that the file's loans name, by id: a pass over the loans' ids, then
+// one over the contacts that keeps only those names.
+class BorrowerNames {
+public:
+    explicit BorrowerNames(store::Connection& connection) {
+        forEachLoan(connection, [this](const LoanRecord& loan) { m_ids.push_back(loan.clientId); });
+        std::sort(m_ids.begin(), m_ids.end());
+        m_ids.erase(std::unique(m_ids.begin(), m_ids.end()), m_ids.end());
+        m_names.resize(m_ids.size());
+        const QString table = QString::fromLatin1(store::schema::kContactsTable);
+        store::Statement select(
+            connection,
+            store::schema::selectSql(table,
+                                     {QStringLiteral("id"), QStringLiteral("ime"),
+                                      QStringLiteral("prezime"), QStringLiteral("familia")},
+                                     QStringLiteral("ORDER BY id")),
+            table);
+        while (select.step()) {
+            const qint64 id = select.column(0).toLongLong();
+            const auto found = std::lower_bound(m_ids.begin(), m_ids.end(), id);
+            if (found == m_ids.end() || *found != id) {
+                continue;
+            }
+            ContactRecord contact;
+            contact.ime = select.column(1).toString();
+            contact.prezime = select.column(2).toString();
+            contact.familia = select.column(3).toString();
+            m_names[size_t(found - m_ids.begin())] = contact.displayName();
+        }
+    }
+
+    // Empty for a contact the file lacks.
+    QString of(qint64 id) const {
+        const auto found = std::lower_bound(m_ids.begin(), m_ids.end(), id);
+        return found != m_ids.end() && *found == id ? m_names[size_t(found - m_ids.begin())]
+                                                    : QString();
+    }
+
+private:
+    std::vector<qint64> m_ids; // sorted
+    std::vector<QString> m_names;
+};
+
 // Each contact of the file as it leaves it, written through write onto device.
 template <typename Write>
 qsizetype writeEach(store::Connection& connection, QIODevice& device, Write write) {
     qsizetype count = 0;
     forEachContactForExport(connection, [&](const ContactRecord& contact) {
-        const QByteArray bytes = write(contact);
-        if (device.write(bytes) != bytes.size()) {
-            throw store::Error(device.errorString());
-        }
+        writeOnto(device, write(contact));
         ++count;
     });
     return count;
@@ -45,10 +121,7 @@ qsizetype writeVCards(store::Connection& connection, VCardVersion version, QIODe
 }
 
 qsizetype writeContactsCsv(store::Connection& connection, QIODevice& device) {
-    const QByteArray header = csvLine(contactsCsvHeader());
-    if (device.write(header) != header.size()) {
-        throw store::Error(device.errorString());
-    }
+    writeOnto(device, csvLine(contactsCsvHeader()));
     return writeEach(connection, device,
                      [](const ContactRecord& contact) { return csvLine(contactsCsvRow(contact)); });
 }
@@ -112,13 +185,9 @@ QByteArray contactsCsv(const QList<ContactRecord>& contacts) {
 
 QByteArray loansCsv(const QList<LoanRecord>& loans, const QList<ContactRecord>& contacts) {
     const QHash<qint64, QString> names = contactNames(contacts);
-    QByteArray data = csvLine({QStringLiteral("zaemi_ID"), QStringLiteral("what"),
-                               QStringLiteral("date_zaem"), QStringLiteral("date_back"),
-                               QStringLiteral("client_ID"), QStringLiteral("client_name")});
+    QByteArray data = loansCsvHeader();
     for (const LoanRecord& loan : loans) {
-        data.append(csvLine({QString::number(loan.id), loan.what, csvDateField(loan.lent),
-                             csvDateField(loan.dueBack), QString::number(loan.clientId),
-                             names.value(loan.clientId)}));
+        data.append(loanCsvLine(loan, names.value(loan.clientId)));
     }
     return data;
 }
@@ -126,6 +195,18 @@ QByteArray loansCsv(const QList<LoanRecord>& loans, const QList<ContactRecord>& 
 bool openPrivately(QSaveFile& file) {
     return file.open(QIODevice::WriteOnly) &&
            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+qsizetype writeLoansCsv(store::Connection& connection, QIODevice& device) {
+    const ReadSnapshot snapshot(connection);
+    const BorrowerNames names(connection);
+    writeOnto(device, loansCsvHeader());
+    qsizetype count = 0;
+    forEachLoan(connection, [&](const LoanRecord& loan) {
+        writeOnto(device, loanCsvLine(loan, names.of(loan.clientId)));
+        ++count;
+    });
+    return count;
 }
 
 void writeFile(const QString& path, const QByteArray& data) {

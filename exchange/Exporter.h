@@ -47,6 +47,10 @@ QByteArray contactsCsv(const QList<ContactRecord>& contacts);
 // The loans with the name of the contact each is lent to beside its client_ID (empty for a
 // contact that no longer exists).
 QByteArray loansCsv(const QList<LoanRecord>& loans, const QList<ContactRecord>& contacts);
+// The file's loans as loansCsv writes them, onto device, each as the forward read hands it over.
+// A first pass lists the contacts they name and a pass over the contacts keeps only those names,
+// so neither table is held, all in one state of the file. Returns their number.
+qsizetype writeLoansCsv(store::Connection& connection, QIODevice& device);
 
 // Opens file for writing, readable by its owner only: also over an existing file of another
 // mode, which QSaveFile would take over.

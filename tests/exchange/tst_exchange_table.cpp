@@ -15,6 +15,7 @@
 #include "SqlcipherShell.h"
 #include "TestDatabase.h"
 
+#include <QBuffer>
 #include <QProcess>
 #include <QTest>
 
@@ -60,6 +61,7 @@ private slots:
     void importMatchesTheUidsOfContactsItFoundOnly();
     void importThatUpdatesNoContactSaysSo();
     void exportKeepsTheConnectionsLocks();
+    void loansCsvFromTheFileIsWhatItsRecordsGive();
     void upcomingFromTheFileListsWhatItsRecordsList_data();
     void upcomingFromTheFileListsWhatItsRecordsList();
 };
@@ -174,6 +176,28 @@ void tst_exchange_table::exportKeepsTheConnectionsLocks() {
     QCOMPARE(shell.out.trimmed(), QStringLiteral("2"));
     connection.execute(QStringLiteral("INSERT INTO danni (ime) VALUES ('Vera')"));
     QCOMPARE(db.count(QStringLiteral("danni")), 3);
+}
+
+// The streamed loans name their contacts from a pass that keeps only the names the loans need:
+// a contact with several loans, one the file lacks, one whose name trims to nothing, values that
+// another program may have stored in the wrong form.
+void tst_exchange_table::loansCsvFromTheFileIsWhatItsRecordsGive() {
+    TestDatabase db;
+    const qint64 ana = db.addContact({{"ime", " Ana "}, {"familia", "Петрова"}});
+    const qint64 blank = db.addContact({{"ime", "\t"}});
+    db.addContact({{"ime", "Not lent to"}});
+    db.addLoan({{"what", "Drill, \"big\""}, {"date_zaem", 46000.5}, {"client_ID", ana}});
+    db.addLoan({{"what", "Tent"}, {"date_back", 46010.0}, {"client_ID", 99}});
+    db.addLoan({{"what", "Lamp\nshade"}, {"client_ID", blank}});
+    db.addLoan({{"what", "Saw"}, {"client_ID", ana}});
+    db.execute("insert into zaemi (what, date_back, client_ID) values (1.5, 'soon', null)");
+
+    QBuffer fromFile;
+    fromFile.open(QIODevice::WriteOnly);
+    QCOMPARE(exchange::writeLoansCsv(db.connection(), fromFile), 5);
+    QCOMPARE(fromFile.data(), exchange::loansCsv(exchange::readLoans(db.connection()),
+                                                 exchange::readContacts(db.connection())));
+    QVERIFY(fromFile.data().contains(",Ana Петрова\r\n"));
 }
 
 // The file's read takes a contact's name and texts only when something of it is due or lent to

@@ -88,9 +88,10 @@ void deliver(const QString& output, const QByteArray& data, const QString& what)
     printOut(QStringLiteral("exported %1 to %2\n").arg(what, output));
 }
 
-// The contacts written by write onto standard output, or into the file output whole or not at
-// all, as the read hands them over.
-void stream(const QString& output, const std::function<qsizetype(QIODevice& device)>& write) {
+// The contacts or loans (what names them) written by write onto standard output, or into the
+// file output whole or not at all, as the read hands them over.
+void stream(const QString& output, const QString& what,
+            const std::function<qsizetype(QIODevice& device)>& write) {
     if (output.isEmpty()) {
         QFile out;
         if (!out.open(stdout, QIODevice::WriteOnly)) {
@@ -108,7 +109,7 @@ void stream(const QString& output, const std::function<qsizetype(QIODevice& devi
     if (!file.commit()) {
         throw std::runtime_error((output + ": " + file.errorString()).toStdString());
     }
-    printOut(QStringLiteral("exported %1 contacts to %2\n").arg(count).arg(output));
+    printOut(QStringLiteral("exported %1 %2 to %3\n").arg(QString::number(count), what, output));
 }
 
 QString countsText(const exchange::SyncCounts& counts) {
@@ -147,14 +148,17 @@ int exportCommand(const ExchangeOptions& options) {
     const exchange::VCardVersion version =
         options.vcard3 ? exchange::VCardVersion::V3 : exchange::VCardVersion::V4;
     if (vcard && (options.output.isEmpty() || !isFolder(options.output))) {
-        stream(options.output, [&](QIODevice& device) {
+        stream(options.output, QStringLiteral("contacts"), [&](QIODevice& device) {
             return exchange::writeVCards(connection, version, device);
         });
         return kExitOk;
     }
-    if (options.format == QLatin1String("csv") && !options.loans) {
-        stream(options.output,
-               [&](QIODevice& device) { return exchange::writeContactsCsv(connection, device); });
+    if (options.format == QLatin1String("csv")) {
+        stream(options.output, QLatin1String(options.loans ? "loans" : "contacts"),
+               [&](QIODevice& device) {
+                   return options.loans ? exchange::writeLoansCsv(connection, device)
+                                        : exchange::writeContactsCsv(connection, device);
+               });
         return kExitOk;
     }
     const QList<exchange::ContactRecord> contacts = exchange::contactsForExport(connection);
@@ -164,24 +168,18 @@ int exportCommand(const ExchangeOptions& options) {
         printOut(QStringLiteral("exported %1 to %2, one .vcf each\n").arg(count, options.output));
         return kExitOk;
     }
-    if (options.format == QLatin1String("ics")) {
-        const exchange::ContactUids uids(connection.fileSalt());
-        if (!options.output.isEmpty() && isFolder(options.output)) {
-            exchange::writeCalendarFolder(options.output, contacts, exchange::readLoans(connection),
-                                          uids, QDateTime::currentDateTime());
-            printOut(QStringLiteral("exported the calendar of %1 to %2, one .ics each\n")
-                         .arg(count, options.output));
-            return kExitOk;
-        }
-        deliver(options.output,
-                exchange::calendarFile(contacts, exchange::readLoans(connection), uids,
-                                       QDateTime::currentDateTime()),
-                count);
+    const exchange::ContactUids uids(connection.fileSalt());
+    if (!options.output.isEmpty() && isFolder(options.output)) {
+        exchange::writeCalendarFolder(options.output, contacts, exchange::readLoans(connection),
+                                      uids, QDateTime::currentDateTime());
+        printOut(QStringLiteral("exported the calendar of %1 to %2, one .ics each\n")
+                     .arg(count, options.output));
         return kExitOk;
     }
-    const QList<exchange::LoanRecord> loans = exchange::readLoans(connection);
-    deliver(options.output, exchange::loansCsv(loans, contacts),
-            QStringLiteral("%1 loans").arg(loans.size()));
+    deliver(options.output,
+            exchange::calendarFile(contacts, exchange::readLoans(connection), uids,
+                                   QDateTime::currentDateTime()),
+            count);
     return kExitOk;
 }
 
