@@ -4,6 +4,7 @@
 #include "Csv.h"
 #include "CsvMapping.h"
 #include "DateText.h"
+#include "ICalendar.h"
 #include "SyncedCard.h"
 
 #include "Connection.h"
@@ -195,6 +196,21 @@ QByteArray loansCsv(const QList<LoanRecord>& loans, const QList<ContactRecord>& 
 bool openPrivately(QSaveFile& file) {
     return file.open(QIODevice::WriteOnly) &&
            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+qsizetype writeCalendar(store::Connection& connection, const QDateTime& stamp, QIODevice& device) {
+    const ReadSnapshot snapshot(connection);
+    const BorrowerNames names(connection);
+    writeOnto(device, calendarHead());
+    const qsizetype count = writeEach(connection, device, [&stamp](const ContactRecord& contact) {
+        return contactComponents(contact, stamp);
+    });
+    const ContactUids uids(connection.fileSalt());
+    forEachLoan(connection, [&](const LoanRecord& loan) {
+        writeOnto(device, loanComponent(loan, names.of(loan.clientId), uids, stamp));
+    });
+    writeOnto(device, calendarEnd());
+    return count;
 }
 
 qsizetype writeLoansCsv(store::Connection& connection, QIODevice& device) {

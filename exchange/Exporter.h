@@ -6,6 +6,7 @@
 #include "VdirWriter.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -51,6 +52,9 @@ QByteArray loansCsv(const QList<LoanRecord>& loans, const QList<ContactRecord>& 
 // A first pass lists the contacts they name and a pass over the contacts keeps only those names,
 // so neither table is held, all in one state of the file. Returns their number.
 qsizetype writeLoansCsv(store::Connection& connection, QIODevice& device);
+// The file's contacts and loans as calendarFile writes them, onto device, as the forward reads
+// hand them over; the loans' contacts named as for writeLoansCsv. Returns the contacts' number.
+qsizetype writeCalendar(store::Connection& connection, const QDateTime& stamp, QIODevice& device);
 
 // Opens file for writing, readable by its owner only: also over an existing file of another
 // mode, which QSaveFile would take over.

@@ -211,4 +211,32 @@ VdirWriteReport writeCalendarFolder(const QString& folder, const QList<ContactRe
     return writer.finish();
 }
 
+QByteArray calendarHead() {
+    return calendarFrame().first;
+}
+
+QByteArray calendarEnd() {
+    return calendarFrame().second;
+}
+
+QByteArray contactComponents(const ContactRecord& contact, const QDateTime& stamp) {
+    QByteArray components;
+    const ComponentSink append = [&components](const QString&, const Component& component) {
+        components.append(serialized(component));
+    };
+    const icaltimetype now = utcOf(stamp);
+    addBirthday(append, contact, now);
+    addEvents(append, contact, now);
+    return components;
+}
+
+QByteArray loanComponent(const LoanRecord& loan, const QString& borrower, const ContactUids& uids,
+                         const QDateTime& stamp) {
+    QByteArray component;
+    addLoan(
+        [&component](const QString&, const Component& todo) { component.append(serialized(todo)); },
+        loan, borrower, uids, utcOf(stamp));
+    return component;
+}
+
 } // namespace exchange

@@ -20,6 +20,13 @@ class ContactUids;
 // to-do due that day. Times are floating local times, as the file keeps them.
 QByteArray calendarFile(const QList<ContactRecord>& contacts, const QList<LoanRecord>& loans,
                         const ContactUids& uids, const QDateTime& stamp);
+// Its pieces, for a calendar written as the file is read: the head, each contact's birthday and
+// events, each loan's to-do (nothing for one without a due date), the end.
+QByteArray calendarHead();
+QByteArray calendarEnd();
+QByteArray contactComponents(const ContactRecord& contact, const QDateTime& stamp);
+QByteArray loanComponent(const LoanRecord& loan, const QString& borrower, const ContactUids& uids,
+                         const QDateTime& stamp);
 
 // The same items, each as a calendar file of its own with its UID: the layout of a calendar
 // vdir.

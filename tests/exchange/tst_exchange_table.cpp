@@ -6,6 +6,7 @@
 #include "ContactTable.h"
 #include "ContactUid.h"
 #include "Exporter.h"
+#include "ICalendar.h"
 #include "Importer.h"
 #include "Upcoming.h"
 
@@ -18,6 +19,7 @@
 #include <QBuffer>
 #include <QProcess>
 #include <QTest>
+#include <QTimeZone>
 
 using exchange::ContactRecord;
 
@@ -62,6 +64,7 @@ private slots:
     void importThatUpdatesNoContactSaysSo();
     void exportKeepsTheConnectionsLocks();
     void loansCsvFromTheFileIsWhatItsRecordsGive();
+    void calendarFromTheFileIsWhatItsRecordsGive();
     void upcomingFromTheFileListsWhatItsRecordsList_data();
     void upcomingFromTheFileListsWhatItsRecordsList();
 };
@@ -178,26 +181,48 @@ void tst_exchange_table::exportKeepsTheConnectionsLocks() {
     QCOMPARE(db.count(QStringLiteral("danni")), 3);
 }
 
-// The streamed loans name their contacts from a pass that keeps only the names the loans need:
-// a contact with several loans, one the file lacks, one whose name trims to nothing, values that
-// another program may have stored in the wrong form.
-void tst_exchange_table::loansCsvFromTheFileIsWhatItsRecordsGive() {
-    TestDatabase db;
-    const qint64 ana = db.addContact({{"ime", " Ana "}, {"familia", "Петрова"}});
-    const qint64 blank = db.addContact({{"ime", "\t"}});
+namespace {
+
+// Loans of a contact with several, of one the file lacks, of one whose name trims to nothing,
+// with values that another program may have stored in the wrong form.
+void addLoansOfNamedContacts(TestDatabase& db) {
+    const qint64 ana = db.addContact({{"ime", " Ana "}, {"familia", "Петрова"}, {"rd", 30000.0}});
+    const qint64 blank = db.addContact({{"ime", "\t"}, {"timer1", 46000.75}, {"ts1", "Party"}});
     db.addContact({{"ime", "Not lent to"}});
     db.addLoan({{"what", "Drill, \"big\""}, {"date_zaem", 46000.5}, {"client_ID", ana}});
     db.addLoan({{"what", "Tent"}, {"date_back", 46010.0}, {"client_ID", 99}});
-    db.addLoan({{"what", "Lamp\nshade"}, {"client_ID", blank}});
-    db.addLoan({{"what", "Saw"}, {"client_ID", ana}});
+    db.addLoan({{"what", "Lamp\nshade"}, {"date_back", 46011.0}, {"client_ID", blank}});
+    db.addLoan({{"what", "Saw"}, {"date_back", 46012.0}, {"client_ID", ana}});
     db.execute("insert into zaemi (what, date_back, client_ID) values (1.5, 'soon', null)");
+}
 
+} // namespace
+
+// The streamed exports name the loans' contacts from a pass that keeps only the names the loans
+// need, and write what the lists of records give.
+void tst_exchange_table::loansCsvFromTheFileIsWhatItsRecordsGive() {
+    TestDatabase db;
+    addLoansOfNamedContacts(db);
     QBuffer fromFile;
     fromFile.open(QIODevice::WriteOnly);
     QCOMPARE(exchange::writeLoansCsv(db.connection(), fromFile), 5);
     QCOMPARE(fromFile.data(), exchange::loansCsv(exchange::readLoans(db.connection()),
                                                  exchange::readContacts(db.connection())));
     QVERIFY(fromFile.data().contains(",Ana Петрова\r\n"));
+}
+
+void tst_exchange_table::calendarFromTheFileIsWhatItsRecordsGive() {
+    TestDatabase db;
+    addLoansOfNamedContacts(db);
+    const QDateTime stamp(QDate(2026, 12, 24), QTime(10, 0), QTimeZone::utc());
+    QBuffer fromFile;
+    fromFile.open(QIODevice::WriteOnly);
+    QCOMPARE(exchange::writeCalendar(db.connection(), stamp, fromFile), 3);
+    QCOMPARE(fromFile.data(),
+             exchange::calendarFile(exchange::contactsForExport(db.connection()),
+                                    exchange::readLoans(db.connection()),
+                                    exchange::ContactUids(db.connection().fileSalt()), stamp));
+    QVERIFY(fromFile.data().contains("lent to Ana Петрова"));
 }
 
 // The file's read takes a contact's name and texts only when something of it is due or lent to

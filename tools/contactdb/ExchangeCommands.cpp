@@ -78,16 +78,6 @@ void refuseFolder(const QString& output) {
     }
 }
 
-void deliver(const QString& output, const QByteArray& data, const QString& what) {
-    if (output.isEmpty()) {
-        writeOut(data);
-        return;
-    }
-    refuseFolder(output);
-    exchange::writeFile(output, data);
-    printOut(QStringLiteral("exported %1 to %2\n").arg(what, output));
-}
-
 // The contacts or loans (what names them) written by write onto standard output, or into the
 // file output whole or not at all, as the read hands them over.
 void stream(const QString& output, const QString& what,
@@ -145,9 +135,10 @@ int exportCommand(const ExchangeOptions& options) {
     store::Connection connection(QStringLiteral("contactdb"));
     openDatabase(connection);
     const bool vcard = options.format == QLatin1String("vcard");
+    const bool folder = !options.output.isEmpty() && isFolder(options.output);
     const exchange::VCardVersion version =
         options.vcard3 ? exchange::VCardVersion::V3 : exchange::VCardVersion::V4;
-    if (vcard && (options.output.isEmpty() || !isFolder(options.output))) {
+    if (vcard && !folder) {
         stream(options.output, QStringLiteral("contacts"), [&](QIODevice& device) {
             return exchange::writeVCards(connection, version, device);
         });
@@ -161,6 +152,12 @@ int exportCommand(const ExchangeOptions& options) {
                });
         return kExitOk;
     }
+    if (!folder) {
+        const QDateTime now = QDateTime::currentDateTime();
+        stream(options.output, QStringLiteral("contacts"),
+               [&](QIODevice& device) { return exchange::writeCalendar(connection, now, device); });
+        return kExitOk;
+    }
     const QList<exchange::ContactRecord> contacts = exchange::contactsForExport(connection);
     const QString count = QStringLiteral("%1 contacts").arg(contacts.size());
     if (vcard) {
@@ -168,18 +165,11 @@ int exportCommand(const ExchangeOptions& options) {
         printOut(QStringLiteral("exported %1 to %2, one .vcf each\n").arg(count, options.output));
         return kExitOk;
     }
-    const exchange::ContactUids uids(connection.fileSalt());
-    if (!options.output.isEmpty() && isFolder(options.output)) {
-        exchange::writeCalendarFolder(options.output, contacts, exchange::readLoans(connection),
-                                      uids, QDateTime::currentDateTime());
-        printOut(QStringLiteral("exported the calendar of %1 to %2, one .ics each\n")
-                     .arg(count, options.output));
-        return kExitOk;
-    }
-    deliver(options.output,
-            exchange::calendarFile(contacts, exchange::readLoans(connection), uids,
-                                   QDateTime::currentDateTime()),
-            count);
+    exchange::writeCalendarFolder(options.output, contacts, exchange::readLoans(connection),
+                                  exchange::ContactUids(connection.fileSalt()),
+                                  QDateTime::currentDateTime());
+    printOut(QStringLiteral("exported the calendar of %1 to %2, one .ics each\n")
+                 .arg(count, options.output));
     return kExitOk;
 }
 
