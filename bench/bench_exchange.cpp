@@ -37,13 +37,11 @@ struct Figure {
 // the child's own, from wait4.
 Figure runOnce(const QString& folder, const QString& program, const QStringList& arguments) {
     std::vector<QByteArray> words{QFile::encodeName(program)};
-    for (const QString& argument : arguments) {
+    for (const QString& argument : arguments)
         words.push_back(argument.toUtf8());
-    }
     std::vector<char*> argv;
-    for (QByteArray& word : words) {
+    for (QByteArray& word : words)
         argv.push_back(word.data());
-    }
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -84,9 +82,8 @@ public:
             QTemporaryDir dir;
             prepare(dir.path());
             const Figure figure = runOnce(dir.path(), program, arguments);
-            if (best.ms < 0 || (figure.ms >= 0 && figure.ms < best.ms)) {
+            if (best.ms < 0 || (figure.ms >= 0 && figure.ms < best.ms))
                 best = figure;
-            }
         }
         return best;
     }
@@ -114,16 +111,13 @@ int benchCount(const QString& count) {
     // A million takes a while each: one run then, three below.
     const Bench bench(count.toInt() >= 1000000 ? 1 : 3);
     QTemporaryDir source;
-    if (runOnce(source.path(), contactdb(), {"create", "--sample", count}).ms < 0) {
+    if (runOnce(source.path(), contactdb(), {"create", "--sample", count}).ms < 0)
         return 1;
-    }
     const QDir dir(source.path());
     for (const QStringList& options : {QStringList{"--format", "vcard", "--output", "all.vcf"},
-                                       QStringList{"--format", "csv", "--output", "all.csv"}}) {
-        if (runOnce(source.path(), contactdb(), QStringList{"export"} + options).ms < 0) {
+                                       QStringList{"--format", "csv", "--output", "all.csv"}})
+        if (runOnce(source.path(), contactdb(), QStringList{"export"} + options).ms < 0)
             return 1;
-        }
-    }
     const auto nothing = [](const QString&) {
     };
     const auto emptyFile = [&](const QString& folder) {
@@ -190,16 +184,12 @@ int benchCount(const QString& count) {
 int main(int argc, char* argv[]) {
     qputenv("DatabasePassword", kPassword);
     QStringList counts;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 1; i < argc; ++i)
         counts << QString::fromLocal8Bit(argv[i]);
-    }
-    if (counts.isEmpty()) {
+    if (counts.isEmpty())
         counts = {QStringLiteral("100000"), QStringLiteral("1000000")};
-    }
-    for (const QString& count : counts) {
-        if (benchCount(count) != 0) {
+    for (const QString& count : counts)
+        if (benchCount(count) != 0)
             return 1;
-        }
-    }
     return 0;
 }

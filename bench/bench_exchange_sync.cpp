@@ -61,9 +61,8 @@ void copyTree(const QString& from, const QString& to) {
 int filesWrittenSince(const QString& folder, const QDateTime& since) {
     int written = 0;
     const QDir dir(folder);
-    for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::Hidden)) {
+    for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::Hidden))
         written += file.lastModified() > since ? 1 : 0;
-    }
     return written;
 }
 
@@ -102,14 +101,12 @@ Figure best(const QString& folder, const QStringList& arguments, const QString& 
             const std::function<void(int)>& prepare = {}) {
     Figure figure;
     for (int i = 0; i < kRuns; ++i) {
-        if (prepare) {
+        if (prepare)
             prepare(i);
-        }
         const QDateTime before = QDateTime::currentDateTime();
         const qint64 ms = contactdb(folder, arguments);
-        if (figure.ms < 0 || (ms >= 0 && ms < figure.ms)) {
+        if (figure.ms < 0 || (ms >= 0 && ms < figure.ms))
             figure = {ms, filesWrittenSince(folder + '/' + watched, before)};
-        }
     }
     return figure;
 }
@@ -126,9 +123,8 @@ int main(int argc, char* argv[]) {
     const QString count = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("100000");
     QTemporaryDir source;
     QTemporaryDir folder;
-    if (contactdb(source.path(), {"create", "--sample", count}) < 0) {
+    if (contactdb(source.path(), {"create", "--sample", count}) < 0)
         return 1;
-    }
     qint64 shell = -1;
     for (int i = 0; i < kRuns; ++i) {
         const qint64 ms = timed(

@@ -101,37 +101,38 @@ void fill(const QString& path, int contacts) {
     connection.open(path, QLatin1String(kPassword));
     Generator g(QDate::currentDate());
     Transaction transaction(connection);
-    insertAll(connection, schema::insertSql(schema::kContactsTable, schema::contactColumns()),
-              contacts, [&g] {
-                  const bool hasEvent = g.chance(40);
-                  return QVariantList{
-                      g.pick(kFirst),
-                      g.chance(50) ? QVariant(g.pick(kFirst)) : QVariant(),
-                      g.pick(kLast),
-                      g.chance(85) ? QVariant(g.birthDate()) : QVariant(),
-                      g.chance(30) ? QVariant(QStringLiteral("Met at the conference in %1; "
-                                                             "likes jazz.")
-                                                  .arg(g.pick(kTowns)))
-                                   : QVariant(),
-                      QStringLiteral("%1 %2\n%3 %4")
-                          .arg(g.pick(kStreets))
-                          .arg(g.number(1, 200))
-                          .arg(g.number(1000, 9999))
-                          .arg(g.pick(kTowns)),
-                      QStringLiteral("+359 88 ") + g.digits(7),
-                      g.chance(30) ? QVariant(QStringLiteral("02 ") + g.digits(7)) : QVariant(),
-                      QVariant(),
-                      hasEvent ? QVariant(g.pastDate()) : QVariant(),
-                      g.chance(10) ? QVariant(g.pastDate()) : QVariant(),
-                      QVariant(),
-                      QVariant(),
-                      hasEvent ? QVariant(g.pick(kEvents)) : QVariant(),
-                      QVariant(),
-                      QVariant(),
-                      QVariant(),
-                      QVariant(), // status
-                  };
-              });
+    insertAll(
+        connection, schema::insertSql(schema::kContactsTable, schema::contactColumns()), contacts,
+        [&g] {
+            const bool hasEvent = g.chance(40);
+            return QVariantList{
+                g.pick(kFirst),
+                g.chance(50) ? QVariant(g.pick(kFirst)) : QVariant(),
+                g.pick(kLast),
+                g.chance(85) ? QVariant(g.birthDate()) : QVariant(),
+                g.chance(30) ? QVariant(QStringLiteral("Met at the conference in %1; "
+                                                       "likes jazz.")
+                                            .arg(g.pick(kTowns)))
+                             : QVariant(),
+                QStringLiteral("%1 %2\n%3 %4")
+                    .arg(g.pick(kStreets))
+                    .arg(g.number(1, 200))
+                    .arg(g.number(1000, 9999))
+                    .arg(g.pick(kTowns)),
+                QStringLiteral("+359 88 ") + g.digits(7),
+                g.chance(30) ? QVariant(QStringLiteral("02 ") + g.digits(7)) : QVariant(),
+                QVariant(),
+                hasEvent ? QVariant(g.pastDate()) : QVariant(),
+                g.chance(10) ? QVariant(g.pastDate()) : QVariant(),
+                QVariant(),
+                QVariant(),
+                hasEvent ? QVariant(g.pick(kEvents)) : QVariant(),
+                QVariant(),
+                QVariant(),
+                QVariant(),
+                QVariant(), // status
+            };
+        });
     insertAll(connection, schema::insertSql(schema::kLoansTable, schema::loanColumns()), contacts,
               [&g, contacts] {
                   return QVariantList{g.pick(kThings), g.pastDate(),

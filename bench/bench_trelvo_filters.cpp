@@ -214,8 +214,8 @@ void benchSearchBox(TfmFilters& window, PaintClock& clock, double floor) {
                 best[size_t(i)].keepBest(shownAfter(window, clock, [&] { typeKey(search, key); }));
             }
             for (int i = 0; i < keys; ++i) {
-                best[size_t(keys + i)].keepBest(
-                    shownAfter(window, clock, [&] { typeKey(search, QString()); }));
+                best[size_t(keys + i)].keepBest(shownAfter(
+                    window, clock, [&] { typeKey(search, QString()); }));
             }
         }
         for (int i = 0; i < keys; ++i) {
@@ -248,8 +248,8 @@ void benchMonthBox(TfmFilters& window, PaintClock& clock, double floor) {
     Figures typed[2];
     for (int round = 0; round < kRounds; ++round) {
         for (const int index : {1, 9}) {
-            picks[index == 9].keepBest(
-                shownAfter(window, clock, [&] { month->setCurrentIndex(index); }));
+            picks[index == 9].keepBest(shownAfter(
+                window, clock, [&] { month->setCurrentIndex(index); }));
         }
         month->lineEdit()->clear();
         month->lineEdit()->setFocus();
@@ -270,10 +270,9 @@ double residentMb() {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
+    for (const QByteArray& line : status.readAll().split('\n'))
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    }
     return -1;
 }
 

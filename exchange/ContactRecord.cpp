@@ -29,9 +29,8 @@ void setFromColumn(double* days, const QVariant& value) {
 int columnSize(const QString& name) {
     static const QHash<QString, int> sizes = [] {
         QHash<QString, int> columns;
-        for (const store::FieldDef& column : store::schema::contactColumns()) {
+        for (const store::FieldDef& column : store::schema::contactColumns())
             columns.insert(column.name, column.size);
-        }
         return columns;
     }();
     return sizes.value(name);
@@ -61,20 +60,17 @@ const std::vector<TextColumn>& textColumns() {
 
 QString ContactRecord::displayName() const {
     QStringList parts;
-    for (const QString& part : {ime, prezime, familia}) {
-        if (!part.trimmed().isEmpty()) {
+    for (const QString& part : {ime, prezime, familia})
+        if (!part.trimmed().isEmpty())
             parts.append(part.trimmed());
-        }
-    }
     return parts.join(QLatin1Char(' '));
 }
 
 QHash<qint64, QString> contactNames(const QList<ContactRecord>& contacts) {
     QHash<qint64, QString> names;
     names.reserve(contacts.size());
-    for (const ContactRecord& contact : contacts) {
+    for (const ContactRecord& contact : contacts)
         names.insert(contact.id, contact.displayName());
-    }
     return names;
 }
 
@@ -84,9 +80,8 @@ QString nameOrNone(const QString& name) {
 
 void splitFullName(const QString& fullName, ContactRecord* record) {
     const QStringList words = fullName.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (words.isEmpty()) {
+    if (words.isEmpty())
         return;
-    }
     record->ime = words.first();
     if (words.size() > 1) {
         record->familia = words.last();
@@ -117,17 +112,15 @@ QString oversizedText(const ContactRecord& record) {
         const QString name = QString::fromLatin1(column.name);
         const int size = columnSize(name);
         const qsizetype length = store::characterCount(record.*column.member);
-        if (length > size) {
+        if (length > size)
             return tooLong(QString::fromLatin1(column.meaning), name, length, size);
-        }
     }
     for (int i = 0; i < kEventCount; ++i) {
         const QString name = QStringLiteral("ts%1").arg(i + 1);
         const int size = columnSize(name);
         const qsizetype length = store::characterCount(record.texts[i]);
-        if (length > size) {
+        if (length > size)
             return tooLong(QStringLiteral("the text of event %1").arg(i + 1), name, length, size);
-        }
     }
     return {};
 }

@@ -55,13 +55,11 @@ template <typename Member> constexpr int columnsIn = 1;
 template <typename T, std::size_t N> constexpr int columnsIn<std::array<T, N>> = int(N);
 
 template <typename Visit, typename Member> void visitMember(Visit& visit, Member& member) {
-    if constexpr (columnsIn<std::remove_const_t<Member>> == 1) {
+    if constexpr (columnsIn<std::remove_const_t<Member>> == 1)
         visit(member);
-    } else {
-        for (auto& element : member) {
+    else
+        for (auto& element : member)
             visit(element);
-        }
-    }
 }
 
 // The members hold every column of danni after id, or the build fails here.

@@ -23,14 +23,12 @@ void visitContacts(store::Connection& connection, const QString& clause,
                                                      QStringList{QStringLiteral("id")} + columns,
                                                      clause),
                             contactsTable());
-    for (int i = 0; i < parameters.size(); ++i) {
+    for (int i = 0; i < parameters.size(); ++i)
         select.bind(i + 1, parameters.at(i));
-    }
     QVariantList values(columns.size());
     while (select.step()) {
-        for (int i = 0; i < columns.size(); ++i) {
+        for (int i = 0; i < columns.size(); ++i)
             values[i] = select.column(i + 1);
-        }
         ContactRecord record = recordFromColumns(select.column(0).toLongLong(), values);
         visit(record);
     }
@@ -57,9 +55,8 @@ QList<ContactRecord> readContacts(store::Connection& connection) {
 std::optional<ContactRecord> readContact(store::Connection& connection, qint64 id) {
     const QList<ContactRecord> contacts =
         selectContacts(connection, QStringLiteral("WHERE id = ?"), {id});
-    if (contacts.isEmpty()) {
+    if (contacts.isEmpty())
         return std::nullopt;
-    }
     return contacts.first();
 }
 

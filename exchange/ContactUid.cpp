@@ -44,9 +44,8 @@ QString keptUid(const QString& other) {
 }
 
 QString withoutKeptUid(const QString& other) {
-    if (keptUid(other).isEmpty()) {
+    if (keptUid(other).isEmpty())
         return other;
-    }
     return other.left(qMax<qsizetype>(0, lastLineStart(other) - 1));
 }
 

@@ -14,9 +14,8 @@ namespace {
 QString decodedFile(const QByteArray& data, const QString& source) {
     TextProblem wide;
     const QByteArray utf8 = utf8Bytes(data, &wide);
-    if (wide) {
+    if (wide)
         fail(source, wide.line, wide.message);
-    }
     const int binaryLine = lineOfFirstNul(utf8);
     if (binaryLine > 0) {
         fail(source, binaryLine,
@@ -25,9 +24,8 @@ QString decodedFile(const QByteArray& data, const QString& source) {
     const QByteArray body = utf8.startsWith("\xEF\xBB\xBF") ? utf8.mid(3) : utf8;
     QString error;
     QString text = decodedText(body, QString(), &error);
-    if (error.isEmpty()) {
+    if (error.isEmpty())
         return text;
-    }
     const TextProblem invalid = firstInvalidUtf8(body, holdsUtf8Sequences(body));
     fail(source, invalid ? invalid.line : 1, error);
 }
@@ -48,9 +46,8 @@ QChar separatorOf(const QString& text) {
             tabs += c == QLatin1Char('\t');
         }
     }
-    if (semicolons > commas && semicolons >= tabs) {
+    if (semicolons > commas && semicolons >= tabs)
         return QLatin1Char(';');
-    }
     return tabs > commas ? QLatin1Char('\t') : QLatin1Char(',');
 }
 
@@ -96,9 +93,8 @@ QList<CsvRow> readCsv(const QByteArray& data, const QString& sourceName) {
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        if (c == QLatin1Char('\n')) {
+        if (c == QLatin1Char('\n'))
             ++line;
-        }
         if (quoted) {
             if (c != QLatin1Char('"')) {
                 field.append(c);
@@ -114,9 +110,8 @@ QList<CsvRow> readCsv(const QByteArray& data, const QString& sourceName) {
         } else if (c == separator) {
             takeField();
         } else if (c == QLatin1Char('\n')) {
-            if (field.endsWith(QLatin1Char('\r'))) {
+            if (field.endsWith(QLatin1Char('\r')))
                 field.chop(1);
-            }
             endRow();
         } else {
             field.append(c);
@@ -127,21 +122,18 @@ QList<CsvRow> readCsv(const QByteArray& data, const QString& sourceName) {
              QStringLiteral("a quoted field begins here and never ends: a closing \" is missing "
                             "(is the file cut short?)"));
     }
-    if (field.endsWith(QLatin1Char('\r'))) {
+    if (field.endsWith(QLatin1Char('\r')))
         field.chop(1);
-    }
-    if (!field.isEmpty() || !row.fields.isEmpty()) {
+    if (!field.isEmpty() || !row.fields.isEmpty())
         endRow();
-    }
     return rows;
 }
 
 QByteArray csvLine(const QStringList& fields) {
     QByteArray line;
     for (qsizetype i = 0; i < fields.size(); ++i) {
-        if (i > 0) {
+        if (i > 0)
             line.append(',');
-        }
         const QString field =
             needsApostrophe(fields.at(i)) ? QLatin1Char('\'') + fields.at(i) : fields.at(i);
         const bool quote =

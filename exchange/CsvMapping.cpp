@@ -33,11 +33,9 @@ bool isUnsetOutlookDate(const QString& value) {
 // Google writes all the numbers of one kind into one cell.
 QStringList phonesOf(const QString& value) {
     QStringList phones;
-    for (const QString& phone : value.split(QLatin1String(":::"), Qt::SkipEmptyParts)) {
-        if (!phone.trimmed().isEmpty()) {
+    for (const QString& phone : value.split(QLatin1String(":::"), Qt::SkipEmptyParts))
+        if (!phone.trimmed().isEmpty())
             phones.append(phone.trimmed());
-        }
-    }
     return phones;
 }
 
@@ -49,9 +47,8 @@ std::optional<double> birthDate(const std::array<QString, 3>& parts) {
     bool monthOk = false;
     bool dayOk = false;
     const QDate date(year, parts[1].toInt(&monthOk), parts[2].toInt(&dayOk));
-    if (!yearOk || !monthOk || !dayOk || year <= 0 || !date.isValid()) {
+    if (!yearOk || !monthOk || !dayOk || year <= 0 || !date.isValid())
         return std::nullopt;
-    }
     return store::datetime::fromDate(date);
 }
 
@@ -67,24 +64,20 @@ struct SplitCells {
 
 void SplitCells::placeInto(ContactRecord* r, QStringList* extras) const {
     const QString homeAddress = addressText(address);
-    if (!homeAddress.isEmpty() && r->adres.isEmpty()) {
+    if (!homeAddress.isEmpty() && r->adres.isEmpty())
         r->adres = homeAddress;
-    } else if (!homeAddress.isEmpty()) {
+    else if (!homeAddress.isEmpty())
         extras->append(QStringLiteral("Home address: ") + homeAddress);
-    }
-    if (birth[1].isEmpty() && birth[2].isEmpty()) {
+    if (birth[1].isEmpty() && birth[2].isEmpty())
         return;
-    }
     const std::optional<double> birthday = birthDate(birth);
     if (birthday && r->rd == 0) {
         r->rd = *birthday;
         return;
     }
-    for (size_t i = 0; i < birth.size(); ++i) {
-        if (!birth[i].isEmpty()) {
+    for (size_t i = 0; i < birth.size(); ++i)
+        if (!birth[i].isEmpty())
             extras->append(QStringLiteral("%1: %2").arg(birthLabels[i], birth[i]));
-        }
-    }
 }
 
 } // namespace
@@ -92,24 +85,20 @@ void SplitCells::placeInto(ContactRecord* r, QStringList* extras) const {
 CsvColumns::CsvColumns(const QList<CsvRow>& rows) {
     const QStringList header = rows.isEmpty() ? QStringList() : rows.first().fields;
     bool birthMonth = false;
-    for (const QString& name : header) {
+    for (const QString& name : header)
         birthMonth = birthMonth || normalised(name) == QLatin1String("birth month");
-    }
     for (const QString& name : header) {
         const QString key = normalised(name);
         Column column = meaning(key);
         column.label = name.trimmed();
-        for (int i = 1; i <= kEventCount; ++i) {
-            if (key == QStringLiteral("timer%1").arg(i)) {
+        for (int i = 1; i <= kEventCount; ++i)
+            if (key == QStringLiteral("timer%1").arg(i))
                 column = {Role::Timer, nullptr, i, name};
-            } else if (key == QStringLiteral("ts%1").arg(i)) {
+            else if (key == QStringLiteral("ts%1").arg(i))
                 column = {Role::EventText, nullptr, i, name};
-            }
-        }
         // Beside a Birth Month, Birth Day is the day of the month (Thunderbird).
-        if (birthMonth && key == QLatin1String("birth day")) {
+        if (birthMonth && key == QLatin1String("birth day"))
             column = {Role::BirthPart, nullptr, 2, column.label};
-        }
         m_loansList = m_loansList || key == QLatin1String("zaemi_id");
         m_columns.append(column);
     }
@@ -117,8 +106,9 @@ CsvColumns::CsvColumns(const QList<CsvRow>& rows) {
 }
 
 bool CsvColumns::namesKnownColumns() const {
-    return std::any_of(m_columns.begin(), m_columns.end(),
-                       [](const Column& column) { return column.role != Role::Keep; });
+    return std::any_of(
+        m_columns.begin(), m_columns.end(),
+        [](const Column& column) { return column.role != Role::Keep; });
 }
 
 void CsvColumns::learnSlashOrder(const QList<CsvRow>& rows) {
@@ -127,9 +117,8 @@ void CsvColumns::learnSlashOrder(const QList<CsvRow>& rows) {
         const QStringList& fields = rows.at(row).fields;
         for (qsizetype i = 0; i < qMin(fields.size(), m_columns.size()); ++i) {
             const Role role = m_columns.at(i).role;
-            if ((role != Role::Rd && role != Role::Timer) || !fields.at(i).contains('/')) {
+            if ((role != Role::Rd && role != Role::Timer) || !fields.at(i).contains('/'))
                 continue;
-            }
             const std::optional<datetext::SlashOrder> order = datetext::slashOrderOf(fields.at(i));
             if (order == datetext::SlashOrder::DayFirst) {
                 m_slashOrder = *order;
@@ -228,9 +217,8 @@ ContactRecord CsvColumns::contact(const QStringList& fields) const {
     SplitCells split;
     for (qsizetype i = 0; i < fields.size(); ++i) {
         const QString& value = fields.at(i);
-        if (value.isEmpty() || isUnsetOutlookDate(value)) {
+        if (value.isEmpty() || isUnsetOutlookDate(value))
             continue;
-        }
         const Column column = i < m_columns.size() ? m_columns.at(i) : Column();
         switch (column.role) {
         case Role::Uid:
@@ -249,11 +237,10 @@ ContactRecord CsvColumns::contact(const QStringList& fields) const {
             r.other = r.other.isEmpty() ? value : r.other + QLatin1Char('\n') + value;
             break;
         case Role::Adres:
-            if (r.adres.isEmpty()) {
+            if (r.adres.isEmpty())
                 r.adres = value;
-            } else {
+            else
                 keep(column.label, value);
-            }
             break;
         case Role::AddressPart: {
             QString& part = split.address[column.slot];
@@ -261,9 +248,8 @@ ContactRecord CsvColumns::contact(const QStringList& fields) const {
             break;
         }
         case Role::Phone:
-            for (const QString& number : phonesOf(value)) {
+            for (const QString& number : phonesOf(value))
                 phone(column, number);
-            }
             break;
         case Role::BirthPart:
             split.birth[column.slot] = value;
@@ -282,14 +268,12 @@ ContactRecord CsvColumns::contact(const QStringList& fields) const {
         }
     }
     split.placeInto(&r, &extras);
-    if (r.ime.isEmpty() && r.prezime.isEmpty() && r.familia.isEmpty()) {
+    if (r.ime.isEmpty() && r.prezime.isEmpty() && r.familia.isEmpty())
         splitFullName(fullName, &r);
-    } else if (!fullName.isEmpty() && fullName.simplified() != r.displayName()) {
+    else if (!fullName.isEmpty() && fullName.simplified() != r.displayName())
         keep(QStringLiteral("Name"), fullName);
-    }
-    if (!extras.isEmpty()) {
+    if (!extras.isEmpty())
         r.other = (r.other.isEmpty() ? extras : QStringList{r.other} + extras).join('\n');
-    }
     return r;
 }
 

@@ -29,9 +29,8 @@ void prepareForExport(ContactRecord* contact, const ContactUids& uids) {
 }
 
 void writeOnto(QIODevice& device, const QByteArray& bytes) {
-    if (device.write(bytes) != bytes.size()) {
+    if (device.write(bytes) != bytes.size())
         throw store::Error(device.errorString());
-    }
 }
 
 QByteArray loansCsvHeader() {
@@ -79,9 +78,8 @@ public:
         while (select.step()) {
             const qint64 id = select.column(0).toLongLong();
             const auto found = std::lower_bound(m_ids.begin(), m_ids.end(), id);
-            if (found == m_ids.end() || *found != id) {
+            if (found == m_ids.end() || *found != id)
                 continue;
-            }
             ContactRecord contact;
             contact.ime = select.column(1).toString();
             contact.prezime = select.column(2).toString();
@@ -116,9 +114,9 @@ qsizetype writeEach(store::Connection& connection, QIODevice& device, Write writ
 } // namespace
 
 qsizetype writeVCards(store::Connection& connection, VCardVersion version, QIODevice& device) {
-    return writeEach(connection, device, [version](const ContactRecord& contact) {
-        return cardText(contact, version);
-    });
+    return writeEach(
+        connection, device,
+        [version](const ContactRecord& contact) { return cardText(contact, version); });
 }
 
 qsizetype writeContactsCsv(store::Connection& connection, QIODevice& device) {
@@ -145,18 +143,16 @@ void forEachContactForExport(store::Connection& connection,
 
 std::optional<ContactRecord> contactForExport(store::Connection& connection, qint64 id) {
     std::optional<ContactRecord> contact = readContact(connection, id);
-    if (contact) {
+    if (contact)
         prepareForExport(&*contact, ContactUids(connection.fileSalt()));
-    }
     return contact;
 }
 
 QByteArray vcardFile(const QList<ContactRecord>& contacts, VCardVersion version) {
     QByteArray data;
     data.reserve(contacts.size() * 400);
-    for (const ContactRecord& contact : contacts) {
+    for (const ContactRecord& contact : contacts)
         data.append(cardText(contact, version));
-    }
     return data;
 }
 
@@ -178,18 +174,16 @@ VdirWriteReport writeVCardFolder(const QString& folder, const QList<ContactRecor
 
 QByteArray contactsCsv(const QList<ContactRecord>& contacts) {
     QByteArray data = csvLine(contactsCsvHeader());
-    for (const ContactRecord& contact : contacts) {
+    for (const ContactRecord& contact : contacts)
         data.append(csvLine(contactsCsvRow(contact)));
-    }
     return data;
 }
 
 QByteArray loansCsv(const QList<LoanRecord>& loans, const QList<ContactRecord>& contacts) {
     const QHash<qint64, QString> names = contactNames(contacts);
     QByteArray data = loansCsvHeader();
-    for (const LoanRecord& loan : loans) {
+    for (const LoanRecord& loan : loans)
         data.append(loanCsvLine(loan, names.value(loan.clientId)));
-    }
     return data;
 }
 
@@ -227,9 +221,8 @@ qsizetype writeLoansCsv(store::Connection& connection, QIODevice& device) {
 
 void writeFile(const QString& path, const QByteArray& data) {
     QSaveFile file(path);
-    if (!openPrivately(file) || file.write(data) != data.size() || !file.commit()) {
+    if (!openPrivately(file) || file.write(data) != data.size() || !file.commit())
         throw store::Error(QStringLiteral("%1: %2").arg(path, file.errorString()));
-    }
 }
 
 } // namespace exchange

@@ -35,9 +35,8 @@ icaltimetype dateOf(const QDate& date) {
 // The value's date, with its time of day when it has one.
 icaltimetype timeOf(double value) {
     icaltimetype time = dateOf(store::datetime::calendarDate(value));
-    if (!store::datetime::hasTimeOfDay(value)) {
+    if (!store::datetime::hasTimeOfDay(value))
         return time;
-    }
     const QTime clock = store::datetime::timeOfDay(value);
     time.is_date = 0;
     time.hour = clock.hour();
@@ -84,13 +83,11 @@ using ComponentSink = std::function<void(const QString& uid, const Component& co
 
 void addBirthday(const ComponentSink& out, const ContactRecord& contact,
                  const icaltimetype& stamp) {
-    if (contact.rd == 0) {
+    if (contact.rd == 0)
         return;
-    }
     QDate birth = store::datetime::calendarDate(contact.rd);
-    if (datetext::isYearless(contact.rd)) {
+    if (datetext::isYearless(contact.rd))
         birth = QDate(kYearlessSeriesStart, birth.month(), birth.day());
-    }
     const QString uid = contact.uid + QStringLiteral("-birthday");
     const Component event(
         newComponent(ICAL_VEVENT_COMPONENT, uid,
@@ -106,9 +103,8 @@ void addBirthday(const ComponentSink& out, const ContactRecord& contact,
 
 void addEvents(const ComponentSink& out, const ContactRecord& contact, const icaltimetype& stamp) {
     for (int i = 0; i < kEventCount; ++i) {
-        if (contact.timers[i] == 0) {
+        if (contact.timers[i] == 0)
             continue;
-        }
         const QString summary =
             QStringLiteral("%1 (%2)").arg(contact.texts[i], nameOrNone(contact.displayName()));
         const QString uid = contact.uid + QStringLiteral("-event%1").arg(i + 1);
@@ -121,9 +117,8 @@ void addEvents(const ComponentSink& out, const ContactRecord& contact, const ica
 
 void addLoan(const ComponentSink& out, const LoanRecord& loan, const QString& borrower,
              const ContactUids& uids, const icaltimetype& stamp) {
-    if (loan.dueBack == 0) {
+    if (loan.dueBack == 0)
         return;
-    }
     const QString summary =
         QStringLiteral("Due back: %1, lent to %2").arg(loan.what, nameOrNone(borrower));
     const QString uid = uids.derivedForLoan(loan.id);
@@ -141,9 +136,8 @@ void addLoan(const ComponentSink& out, const LoanRecord& loan, const QString& bo
 // The DTSTAMP says when the item was written, not what it holds.
 QByteArray withoutStamp(const QByteArray& file) {
     const qsizetype start = file.indexOf("\r\nDTSTAMP:");
-    if (start < 0) {
+    if (start < 0)
         return file;
-    }
     const qsizetype end = file.indexOf("\r\n", start + 2);
     return file.left(start) + file.mid(end);
 }
@@ -166,9 +160,8 @@ void addAll(const ComponentSink& out, const QList<ContactRecord>& contacts,
         addEvents(out, contact, stamp);
     }
     const QHash<qint64, QString> names = contactNames(contacts);
-    for (const LoanRecord& loan : loans) {
+    for (const LoanRecord& loan : loans)
         addLoan(out, loan, names.value(loan.clientId), uids, stamp);
-    }
 }
 
 } // namespace

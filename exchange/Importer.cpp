@@ -36,12 +36,10 @@ constexpr qint64 kSniffBytes = 67;
 
 bool looksLikeVCard(const QString& path, const QByteArray& data) {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("vcf") || suffix == QLatin1String("vcard")) {
+    if (suffix == QLatin1String("vcf") || suffix == QLatin1String("vcard"))
         return true;
-    }
-    if (suffix == QLatin1String("csv")) {
+    if (suffix == QLatin1String("csv"))
         return false;
-    }
     const qsizetype bom = data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     return data.mid(bom, 64).trimmed().toUpper().startsWith("BEGIN:VCARD");
 }
@@ -59,9 +57,8 @@ void cardsOf(QIODevice& file, const QString& source, const ReadingHandler& onCon
 
 void csvRecordsOf(const QByteArray& data, const QString& source, const ReadingHandler& onContact) {
     const QList<CsvRow> rows = readCsv(data, source);
-    if (rows.isEmpty()) {
+    if (rows.isEmpty())
         throw store::Error(QStringLiteral("%1: line 1: the file is empty").arg(source));
-    }
     const CsvColumns columns(rows);
     if (columns.isLoansList()) {
         throw store::Error(QStringLiteral("%1: line 1: this is a list of loans; only contacts "
@@ -142,9 +139,8 @@ public:
     }
 
     void add(const ImportedContact& contact) {
-        if (!refused(contact)) {
+        if (!refused(contact))
             save(contact);
-        }
     }
     ImportReport finish();
 
@@ -167,20 +163,17 @@ private:
 
 void Import::list(QStringList* lines, qsizetype* count, const QString& line) const {
     ++*count;
-    if (m_options.listed < 0 || lines->size() < m_options.listed) {
+    if (m_options.listed < 0 || lines->size() < m_options.listed)
         lines->append(line);
-    }
 }
 
 bool Import::refused(const ImportedContact& contact) {
     const QString problem = oversizedText(contact.record);
-    if (problem.isEmpty()) {
+    if (problem.isEmpty())
         return false;
-    }
     const QString message = contact.description() + QStringLiteral(": ") + problem;
-    if (!m_options.skipInvalid) {
+    if (!m_options.skipInvalid)
         throw RefusedContact(message + QStringLiteral("; nothing was imported"));
-    }
     list(&m_report.skipped, &m_report.skippedCount, message);
     return true;
 }
@@ -190,9 +183,8 @@ bool Import::refused(const ImportedContact& contact) {
 // from the contacts the file held before this import: no contact this import added without a
 // UID is matched by its derived one.
 qint64 Import::idOfUid(const QString& uid) {
-    if (!m_ids) {
+    if (!m_ids)
         m_ids = uidsOfFile(m_connection, m_uids, m_lastId);
-    }
     return m_ids->value(UidKey(uid));
 }
 
@@ -202,9 +194,8 @@ void Import::save(const ImportedContact& contact) {
     const qint64 id = uid.isEmpty() ? 0 : idOfUid(uid);
     // A UID this file does not derive is kept with the contact, to export back unchanged.
     const bool keep = !uid.isEmpty() && (id == 0 || uid != m_uids.derived(id));
-    if (keep) {
+    if (keep)
         record.other = withKeptUid(withoutKeptUid(record.other), uid);
-    }
     if (id != 0) {
         record.id = id;
         if (m_writer && !m_writer->update(record)) {
@@ -216,39 +207,33 @@ void Import::save(const ImportedContact& contact) {
         return;
     }
     const qint64 newId = m_writer ? m_writer->insert(record) : --m_dryRunIds;
-    if (!uid.isEmpty()) {
+    if (!uid.isEmpty())
         m_ids->insert(UidKey(uid), newId);
-    }
     list(&m_report.added, &m_report.addedCount, contact.description());
 }
 
 ImportReport Import::finish() {
     m_writer.reset();
-    if (m_transaction) {
+    if (m_transaction)
         m_transaction->commit();
-    }
     return m_report;
 }
 
 // The files a path names: itself, or a folder's .vcf files.
 QStringList contactFiles(const QString& path) {
-    if (!QFileInfo(path).isDir()) {
+    if (!QFileInfo(path).isDir())
         return {path};
-    }
     const QDir folder(path);
     QStringList files;
-    for (const QString& name :
-         folder.entryList({QStringLiteral("*.vcf")}, QDir::Files, QDir::Name)) {
+    for (const QString& name : folder.entryList({QStringLiteral("*.vcf")}, QDir::Files, QDir::Name))
         files.append(folder.filePath(name));
-    }
     return files;
 }
 
 void readOneFile(const QString& path, const ReadingHandler& onContact) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly))
         throw store::Error(QStringLiteral("%1: %2").arg(path, file.errorString()));
-    }
     if (file.size() > kMaxFileBytes) {
         throw store::Error(QStringLiteral("%1: the file has %2 MB; an import reads files of up to "
                                           "%3 MB (several million contacts)")
@@ -270,9 +255,8 @@ class FilesProgress {
 public:
     FilesProgress(const QStringList& files, const ImportProgress& progress)
         : m_progress(progress) {
-        for (const QString& file : files) {
+        for (const QString& file : files)
             m_totalBytes += QFileInfo(file).size();
-        }
     }
 
     void fileDone(const QString& file) { m_bytesBefore += QFileInfo(file).size(); }
@@ -285,9 +269,8 @@ public:
         }
     }
     void finish() {
-        if (m_progress) {
+        if (m_progress)
             m_progress(m_done, m_done);
-        }
     }
 
 private:
@@ -310,8 +293,8 @@ QString ImportedContact::description() const {
 
 void readContactFile(const QString& path, const ContactHandler& onContact) {
     for (const QString& file : contactFiles(path)) {
-        readOneFile(file,
-                    [&onContact](const ImportedContact& contact, qint64) { onContact(contact); });
+        readOneFile(
+            file, [&onContact](const ImportedContact& contact, qint64) { onContact(contact); });
     }
 }
 
@@ -327,9 +310,8 @@ ImportReport importContacts(store::Connection& connection, const QList<ImportedC
     Import import(connection, options);
     for (qsizetype i = 0; i < contacts.size(); ++i) {
         import.add(contacts.at(i));
-        if (progress) {
+        if (progress)
             progress(i + 1, contacts.size());
-        }
     }
     return import.finish();
 }
@@ -337,9 +319,8 @@ ImportReport importContacts(store::Connection& connection, const QList<ImportedC
 ImportReport importFiles(store::Connection& connection, const QStringList& paths,
                          const ImportOptions& options, const ImportProgress& progress) {
     QStringList files;
-    for (const QString& path : paths) {
+    for (const QString& path : paths)
         files += contactFiles(path);
-    }
     Import import(connection, options);
     FilesProgress filesProgress(files, progress);
     for (const QString& file : files) {

@@ -34,20 +34,17 @@ bool isOurs(const QByteArray& name) {
                              "X-EVOLUTION-ANNIVERSARY",
                              "X-MS-ANNIVERSARY",
                              "X-KADDRESSBOOK-X-ANNIVERSARY",
-                             "X-ABDATE"}) {
-        if (name == ours) {
+                             "X-ABDATE"})
+        if (name == ours)
             return true;
-        }
-    }
     return false;
 }
 
 // "item1.TEL;TYPE=cell:..." names TEL.
 QByteArray propertyName(const QByteArray& line) {
     qsizetype end = 0;
-    while (end < line.size() && line.at(end) != ':' && line.at(end) != ';') {
+    while (end < line.size() && line.at(end) != ':' && line.at(end) != ';')
         ++end;
-    }
     QByteArray name = line.left(end);
     const qsizetype dot = name.indexOf('.');
     return (dot < 0 ? name : name.mid(dot + 1)).toUpper();
@@ -64,25 +61,21 @@ BaseCard splitBase(const QByteArray& base) {
     int begins = 0;
     bool keeping = false;
     for (QByteArray line : base.split('\n')) {
-        if (line.endsWith('\r')) {
+        if (line.endsWith('\r'))
             line.chop(1);
-        }
         const bool continuation = line.startsWith(' ') || line.startsWith('\t');
         if (line.isEmpty() || continuation) {
-            if (continuation && keeping) {
+            if (continuation && keeping)
                 card.keptLines += line + "\r\n";
-            }
             continue;
         }
         const QByteArray name = propertyName(line);
         begins += name == "BEGIN" ? 1 : 0;
-        if (name == "VERSION") {
+        if (name == "VERSION")
             card.version = line.mid(line.indexOf(':') + 1).trimmed();
-        }
         keeping = !isOurs(name);
-        if (keeping) {
+        if (keeping)
             card.keptLines += line + "\r\n";
-        }
     }
     card.mergeable = begins == 1 && (card.version == "3.0" || card.version == "4.0");
     return card;
@@ -101,12 +94,10 @@ QString keptNotes(const BaseCard& base) {
 }
 
 QString withoutKeptNotes(const QString& other, const QString& kept) {
-    if (kept.isEmpty()) {
+    if (kept.isEmpty())
         return other;
-    }
-    if (other == kept) {
+    if (other == kept)
         return QString();
-    }
     const QString tail = QLatin1Char('\n') + kept;
     return other.endsWith(tail) ? other.left(other.size() - tail.size()) : other;
 }
@@ -122,20 +113,18 @@ QByteArray contactHash(const ContactRecord& contact) {
     QCryptographicHash hash(QCryptographicHash::Sha1);
     addText(hash, contact.uid);
     forEachColumn(contact, [&hash](const auto& value) {
-        if constexpr (std::is_same_v<std::decay_t<decltype(value)>, QString>) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(value)>, QString>)
             addText(hash, value);
-        } else {
+        else
             hash.addData(QByteArrayView(reinterpret_cast<const char*>(&value), sizeof value));
-        }
     });
     return hash.result().left(16);
 }
 
 QByteArray syncedCard(const ContactRecord& contact, const QByteArray& base) {
     const BaseCard parsed = splitBase(base);
-    if (!parsed.mergeable) {
+    if (!parsed.mergeable)
         return cardText(contact, VCardVersion::V4);
-    }
     ContactRecord ours = contact;
     ours.other = withoutKeptNotes(contact.other, keptNotes(parsed));
     QByteArray card = cardText(ours, parsed.version == "4.0" ? VCardVersion::V4 : VCardVersion::V3);

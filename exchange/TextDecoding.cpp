@@ -8,24 +8,19 @@ namespace exchange {
 namespace {
 
 int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
+    if (c >= '0' && c <= '9')
         return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
+    if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
+    if (c >= 'a' && c <= 'f')
         return c - 'a' + 10;
-    }
     return -1;
 }
 
 bool isAscii(const QByteArray& bytes) {
-    for (const char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
             return false;
-        }
-    }
     return true;
 }
 
@@ -36,9 +31,8 @@ qsizetype sequenceLength(QByteArrayView bytes, qsizetype at) {
         return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0;
     };
     const unsigned char lead = byte(at);
-    if (lead < 0x80) {
+    if (lead < 0x80)
         return 1;
-    }
     qsizetype length = 0;
     unsigned char low = 0x80;
     unsigned char high = 0xBF;
@@ -55,14 +49,11 @@ qsizetype sequenceLength(QByteArrayView bytes, qsizetype at) {
     } else {
         return 0;
     }
-    if (byte(at + 1) < low || byte(at + 1) > high) {
+    if (byte(at + 1) < low || byte(at + 1) > high)
         return 0;
-    }
-    for (qsizetype i = 2; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) {
+    for (qsizetype i = 2; i < length; ++i)
+        if ((byte(at + i) & 0xC0) != 0x80)
             return 0;
-        }
-    }
     return length;
 }
 
@@ -71,11 +62,10 @@ qsizetype sequenceLength(QByteArrayView bytes, qsizetype at) {
 qsizetype firstBrokenCharacter(const QString& text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
             ++i;
-        } else if (c.isSurrogate() || c == QChar::ReplacementCharacter) {
+        else if (c.isSurrogate() || c == QChar::ReplacementCharacter)
             return i;
-        }
     }
     return -1;
 }
@@ -84,9 +74,8 @@ qsizetype firstBrokenCharacter(const QString& text) {
 
 int lineOfFirstNul(const QByteArray& data) {
     const qsizetype nul = data.indexOf('\0');
-    if (nul < 0) {
+    if (nul < 0)
         return 0;
-    }
     return int(QByteArrayView(data.constData(), nul).count('\n')) + 1;
 }
 
@@ -97,20 +86,17 @@ bool isWideText(QByteArrayView start) {
 }
 
 bool holdsUtf8Sequences(QByteArrayView bytes) {
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (static_cast<unsigned char>(bytes[i]) >= 0xC2 && sequenceLength(bytes, i) > 1) {
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        if (static_cast<unsigned char>(bytes[i]) >= 0xC2 && sequenceLength(bytes, i) > 1)
             return true;
-        }
-    }
     return false;
 }
 
 QByteArray utf8Bytes(const QByteArray& data, TextProblem* problem) {
     const std::optional<QStringConverter::Encoding> encoding =
         QStringConverter::encodingForData(data);
-    if (!encoding || *encoding == QStringConverter::Utf8) {
+    if (!encoding || *encoding == QStringConverter::Utf8)
         return data;
-    }
     // Stateless: a sequence cut short at the end is an error, not kept for more input. The
     // byte-order mark is dropped.
     QStringDecoder decoder(*encoding, QStringConverter::Flag::Stateless);
@@ -130,14 +116,12 @@ TextProblem firstInvalidUtf8(QByteArrayView bytes, bool fileIsUtf8) {
     qsizetype at = 0;
     while (at < bytes.size()) {
         const qsizetype length = sequenceLength(bytes, at);
-        if (length == 0) {
+        if (length == 0)
             break;
-        }
         at += length;
     }
-    if (at >= bytes.size()) {
+    if (at >= bytes.size())
         return {};
-    }
     const qsizetype lineStart = bytes.first(at).lastIndexOf('\n') + 1;
     constexpr qsizetype kShownCharacters = 20;
     const QString before =
@@ -173,9 +157,8 @@ QByteArray quotedPrintableDecoded(const QByteArray& data) {
 QString decodedText(const QByteArray& bytes, const QString& charset, QString* error) {
     const bool utf8 =
         charset.isEmpty() || charset.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0;
-    if (utf8 && isAscii(bytes)) {
+    if (utf8 && isAscii(bytes))
         return QString::fromLatin1(bytes);
-    }
     QStringDecoder decoder(utf8 ? "UTF-8" : charset.toLatin1().constData(),
                            QStringConverter::Flag::Stateless);
     if (!decoder.isValid()) {
@@ -183,9 +166,8 @@ QString decodedText(const QByteArray& bytes, const QString& charset, QString* er
         return {};
     }
     QString text = decoder(bytes);
-    if (!decoder.hasError()) {
+    if (!decoder.hasError())
         return text;
-    }
     const TextProblem invalid =
         utf8 ? firstInvalidUtf8(bytes, holdsUtf8Sequences(bytes)) : TextProblem{};
     *error = invalid ? invalid.message

@@ -56,9 +56,8 @@ struct LineParts {
 class DayText {
 public:
     QByteArrayView of(const QDate& date) {
-        if (date == m_date && !m_text.isEmpty()) {
+        if (date == m_date && !m_text.isEmpty())
             return m_text;
-        }
         m_date = date;
         char text[16];
         const int size = std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year(),
@@ -155,24 +154,20 @@ struct Window {
 
 // The day in the window that the birthday falls on, or an invalid date.
 QDate birthdayDay(double rd, const Window& window) {
-    if (rd == 0) {
+    if (rd == 0)
         return {};
-    }
     const QDate birth = store::datetime::calendarDate(rd);
-    if (!birth.isValid()) {
+    if (!birth.isValid())
         return {};
-    }
     QDate day = birthdayIn(birth, window.today.year());
-    if (day < window.today) {
+    if (day < window.today)
         day = birthdayIn(birth, window.today.year() + 1);
-    }
     return day < window.end ? day : QDate();
 }
 
 QDate eventDay(double value, const Window& window) {
-    if (value == 0) {
+    if (value == 0)
         return {};
-    }
     const QDate day = store::datetime::calendarDate(value);
     return day < window.today || day >= window.end ? QDate() : day;
 }
@@ -205,9 +200,8 @@ ContactDays contactDays(double rd, const std::array<double, kEventCount>& timers
     for (int i = 0; i < kEventCount; ++i) {
         const double value = timers[i];
         const QDate day = eventDay(value, window);
-        if (!day.isValid()) {
+        if (!day.isValid())
             continue;
-        }
         const int msecs = store::datetime::hasTimeOfDay(value)
                               ? store::datetime::timeOfDay(value).msecsSinceStartOfDay()
                               : kNoTime;
@@ -224,21 +218,18 @@ struct LoanDay {
 };
 
 std::optional<LoanDay> loanDay(double dueBack, const Window& window) {
-    if (dueBack == 0) {
+    if (dueBack == 0)
         return std::nullopt;
-    }
     const QDate due = store::datetime::calendarDate(dueBack);
-    if (!due.isValid() || due >= window.end) {
+    if (!due.isValid() || due >= window.end)
         return std::nullopt;
-    }
     return LoanDay{due, due < window.today ? Kind::LoanOverdue : Kind::LoanDue};
 }
 
 // Date order; on one day birthdays, then events, then loans.
 template <typename Item> bool isBefore(const Item& a, const Item& b) {
-    if (a.date != b.date) {
+    if (a.date != b.date)
         return a.date < b.date;
-    }
     return int(a.kind) < int(b.kind);
 }
 
@@ -280,9 +271,8 @@ struct Borrower {
 // valid UTF-8, converted like any other value where not.
 quint32 addText(Texts& texts, const store::Statement& select, int column) {
     const std::optional<QByteArrayView> text = select.columnText(column);
-    if (text && text->isValidUtf8()) {
+    if (text && text->isValidUtf8())
         return texts.add(*text);
-    }
     return texts.add(select.column(column).toString().toUtf8());
 }
 
@@ -299,13 +289,11 @@ double numberOf(const store::Statement& select, int column) {
 // The id, the birthday, the event dates, the names and the event texts, in the order read below.
 QStringList scannedColumns() {
     QStringList columns{QStringLiteral("id"), QStringLiteral("rd")};
-    for (int i = 1; i <= kEventCount; ++i) {
+    for (int i = 1; i <= kEventCount; ++i)
         columns << QStringLiteral("timer%1").arg(i);
-    }
     columns << QStringLiteral("ime") << QStringLiteral("prezime") << QStringLiteral("familia");
-    for (int i = 1; i <= kEventCount; ++i) {
+    for (int i = 1; i <= kEventCount; ++i)
         columns << QStringLiteral("ts%1").arg(i);
-    }
     return columns;
 }
 
@@ -341,9 +329,8 @@ public:
                 piece.clear();
             }
         }
-        if (!piece.isEmpty()) {
+        if (!piece.isEmpty())
             write(piece);
-        }
     }
 
 private:
@@ -360,9 +347,8 @@ private:
             table);
         while (select.step()) {
             const std::optional<LoanDay> due = loanDay(numberOf(select, 0), m_window);
-            if (!due) {
+            if (!due)
                 continue;
-            }
             m_borrowers.push_back({select.column(2).toLongLong(), quint32(m_items.size())});
             add({due->date, due->kind, kNoTime, -1, 0, addText(m_texts, select, 1), 0});
         }
@@ -388,25 +374,21 @@ private:
         while (select.step()) {
             const qint64 id = select.column(0).toLongLong();
             std::array<double, kEventCount> timers{};
-            for (int i = 0; i < kEventCount; ++i) {
+            for (int i = 0; i < kEventCount; ++i)
                 timers[i] = numberOf(select, kFirstTimer + i);
-            }
             const ContactDays due = contactDays(numberOf(select, 1), timers, m_window);
-            while (borrower != m_borrowers.cend() && borrower->contactId < id) {
+            while (borrower != m_borrowers.cend() && borrower->contactId < id)
                 ++borrower;
-            }
             const bool lent = borrower != m_borrowers.cend() && borrower->contactId == id;
-            if (!lent && due.count == 0) {
+            if (!lent && due.count == 0)
                 continue;
-            }
             ContactRecord contact;
             contact.ime = textOf(select, kFirstName);
             contact.prezime = textOf(select, kFirstName + 1);
             contact.familia = textOf(select, kFirstName + 2);
             const quint32 name = m_texts.add(contact.displayName().toUtf8());
-            for (; borrower != m_borrowers.cend() && borrower->contactId == id; ++borrower) {
+            for (; borrower != m_borrowers.cend() && borrower->contactId == id; ++borrower)
                 m_items[borrower->item].contact = name;
-            }
             for (int i = 0; i < due.count; ++i) {
                 const ContactDay& day = due.days[size_t(i)];
                 const quint32 what =

@@ -19,11 +19,9 @@ QChar unescaped(QChar c) {
 
 QStringList joinedNonEmpty(const QStringList& parts) {
     QStringList result;
-    for (const QString& part : parts) {
-        if (!part.trimmed().isEmpty()) {
+    for (const QString& part : parts)
+        if (!part.trimmed().isEmpty())
             result.append(part);
-        }
-    }
     return result;
 }
 
@@ -31,19 +29,16 @@ QStringList joinedNonEmpty(const QStringList& parts) {
 
 QStringList VCardProperty::parameter(const QString& parameterName) const {
     QStringList values;
-    for (const auto& [key, list] : parameters) {
-        if (key == parameterName) {
+    for (const auto& [key, list] : parameters)
+        if (key == parameterName)
             values.append(list);
-        }
-    }
     return values;
 }
 
 QStringList VCardProperty::types() const {
     QStringList values;
-    for (const QString& type : parameter(QStringLiteral("TYPE"))) {
+    for (const QString& type : parameter(QStringLiteral("TYPE")))
         values.append(type.toLower());
-    }
     return values;
 }
 
@@ -54,11 +49,10 @@ QString unescapedText(const QString& value, const QString& version) {
     for (qsizetype i = 0; i < value.size(); ++i) {
         const QChar c = value.at(i);
         const bool escape = c == QLatin1Char('\\') && i + 1 < value.size();
-        if (escape && (!version21 || isVersion21Escape(value.at(i + 1)))) {
+        if (escape && (!version21 || isVersion21Escape(value.at(i + 1))))
             text.append(unescaped(value.at(++i)));
-        } else {
+        else
             text.append(c);
-        }
     }
     return text;
 }
@@ -116,16 +110,14 @@ QString escapedText(const QString& text) {
     escaped.reserve(text.size() + 8);
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) {
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
             continue; // CRLF is one line break
-        }
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
             escaped.append(QLatin1String("\\n"));
-        } else if (c == QLatin1Char('\\') || c == QLatin1Char(',') || c == QLatin1Char(';')) {
+        else if (c == QLatin1Char('\\') || c == QLatin1Char(',') || c == QLatin1Char(';'))
             escaped.append(QLatin1Char('\\')).append(c);
-        } else {
+        else
             escaped.append(c);
-        }
     }
     return escaped;
 }

@@ -42,30 +42,24 @@ const QHash<QString, QString>& propertyLabels() {
 
 // Written by programs about the file, not about the person.
 bool isFileMetadata(const QString& name) {
-    for (const char* metadata : {"PRODID", "REV", "X-ABLABEL", "SORT-STRING", "CLIENTPIDMAP"}) {
-        if (name == QLatin1String(metadata)) {
+    for (const char* metadata : {"PRODID", "REV", "X-ABLABEL", "SORT-STRING", "CLIENTPIDMAP"})
+        if (name == QLatin1String(metadata))
             return true;
-        }
-    }
     return false;
 }
 
 bool isAnniversary(const QString& name) {
-    for (const char* anniversary :
-         {"ANNIVERSARY", "X-ANNIVERSARY", "X-EVOLUTION-ANNIVERSARY", "X-MS-ANNIVERSARY",
-          "X-KADDRESSBOOK-X-ANNIVERSARY", "X-ABDATE"}) {
-        if (name == QLatin1String(anniversary)) {
+    for (const char* anniversary : {"ANNIVERSARY", "X-ANNIVERSARY", "X-EVOLUTION-ANNIVERSARY",
+                                    "X-MS-ANNIVERSARY", "X-KADDRESSBOOK-X-ANNIVERSARY", "X-ABDATE"})
+        if (name == QLatin1String(anniversary))
             return true;
-        }
-    }
     return false;
 }
 
 // Apple's labels come as _$!<Mobile>!$_.
 QString cleanLabel(QString label) {
-    if (label.startsWith(QLatin1String("_$!<")) && label.endsWith(QLatin1String(">!$_"))) {
+    if (label.startsWith(QLatin1String("_$!<")) && label.endsWith(QLatin1String(">!$_")))
         label = label.mid(4, label.size() - 8);
-    }
     return label.trimmed();
 }
 
@@ -115,15 +109,12 @@ private:
 QString CardReader::labelOf(const VCardProperty& p) const {
     QString label = propertyLabels().value(p.name, p.name);
     QStringList kinds;
-    for (const QString& type : p.types()) {
-        if (type != QLatin1String("pref") && type != QLatin1String("internet")) {
+    for (const QString& type : p.types())
+        if (type != QLatin1String("pref") && type != QLatin1String("internet"))
             kinds.append(type);
-        }
-    }
     const QString groupLabel = m_groupLabels.value(p.group);
-    if (!groupLabel.isEmpty()) {
+    if (!groupLabel.isEmpty())
         kinds = QStringList{groupLabel};
-    }
     return kinds.isEmpty() ? label : QStringLiteral("%1 (%2)").arg(label, kinds.join(", "));
 }
 
@@ -136,12 +127,10 @@ void CardReader::readName(const VCardProperty& p) {
     m_record.familia = part(0);
     m_record.ime = part(1);
     m_record.prezime = part(2);
-    if (!part(3).isEmpty()) {
+    if (!part(3).isEmpty())
         m_extras.append(QStringLiteral("Name prefix: ") + part(3));
-    }
-    if (!part(4).isEmpty()) {
+    if (!part(4).isEmpty())
         m_extras.append(QStringLiteral("Name suffix: ") + part(4));
-    }
 }
 
 void CardReader::readBirthday(const VCardProperty& p) {
@@ -162,9 +151,8 @@ void CardReader::readBirthday(const VCardProperty& p) {
 // property of the same group, or, where neither has a group, of the same kinds.
 QString CardReader::addressLabel(const VCardProperty& address) {
     const QStringList parameter = address.parameter(QStringLiteral("LABEL"));
-    if (!parameter.isEmpty()) {
+    if (!parameter.isEmpty())
         return parameterText(parameter.join(QLatin1Char(',')));
-    }
     const auto kinds = [](const VCardProperty& p) {
         QStringList types = p.types();
         types.removeAll(QStringLiteral("pref"));
@@ -189,9 +177,8 @@ void CardReader::readAddress(const VCardProperty& p) {
     const QString label = addressLabel(p);
     const QString lines =
         label.isEmpty() ? addressText(structuredParts(p.value, m_card.version)) : label;
-    if (lines.isEmpty()) {
+    if (lines.isEmpty())
         return;
-    }
     if (m_record.adres.isEmpty()) {
         m_record.adres = lines;
         return;
@@ -201,9 +188,8 @@ void CardReader::readAddress(const VCardProperty& p) {
 
 void CardReader::readPhone(const VCardProperty& p) {
     QString number = text(p);
-    if (number.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive)) {
+    if (number.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
         number = number.mid(4);
-    }
     m_phones.append({p, number});
 }
 
@@ -214,20 +200,16 @@ void CardReader::placePhones() {
     QList<int> order;
     for (const QString& column : m_phoneColumns.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const int number = column.trimmed().toInt();
-        if (number >= 1 && number <= 3 && !order.contains(number - 1)) {
+        if (number >= 1 && number <= 3 && !order.contains(number - 1))
             order.append(number - 1);
-        }
     }
-    if (order.size() != m_phones.size()) {
+    if (order.size() != m_phones.size())
         order = {0, 1, 2};
-    }
-    for (qsizetype i = 0; i < m_phones.size(); ++i) {
-        if (i < order.size()) {
+    for (qsizetype i = 0; i < m_phones.size(); ++i)
+        if (i < order.size())
             *columns[order.at(i)] = m_phones.at(i).second;
-        } else {
+        else
             keep(m_phones.at(i).first, m_phones.at(i).second);
-        }
-    }
 }
 
 void CardReader::readEvent(const VCardProperty& p) {
@@ -315,28 +297,23 @@ void CardReader::placeAnniversaries() {
 void CardReader::placeLabels() {
     for (const VCardProperty* p : std::as_const(m_labels)) {
         const QString label = text(*p);
-        if (m_record.adres.isEmpty()) {
+        if (m_record.adres.isEmpty())
             m_record.adres = label;
-        } else if (label != m_record.adres) {
+        else if (label != m_record.adres)
             m_extras.append(QStringLiteral("Address label: ") + label);
-        }
     }
 }
 
 ContactRecord CardReader::read() {
-    for (const VCardProperty& p : m_card.properties) {
-        if (p.name == QLatin1String("X-ABLABEL") && !p.group.isEmpty()) {
+    for (const VCardProperty& p : m_card.properties)
+        if (p.name == QLatin1String("X-ABLABEL") && !p.group.isEmpty())
             m_groupLabels.insert(p.group, cleanLabel(text(p)));
-        } else if (p.name == QLatin1String("LABEL")) {
+        else if (p.name == QLatin1String("LABEL"))
             m_labels.append(&p);
-        }
-    }
-    for (const VCardProperty& p : m_card.properties) {
+    for (const VCardProperty& p : m_card.properties)
         readProperty(p);
-    }
-    if (!m_hasName) {
+    if (!m_hasName)
         splitFullName(m_formattedName, &m_record);
-    }
     placeLabels();
     placePhones();
     placeAnniversaries();
@@ -351,9 +328,8 @@ void appendFolded(QByteArray& out, const QByteArray& line) {
     qsizetype room = kLimit;
     while (line.size() - start > room) {
         qsizetype end = start + room;
-        while ((static_cast<unsigned char>(line.at(end)) & 0xC0) == 0x80) {
+        while ((static_cast<unsigned char>(line.at(end)) & 0xC0) == 0x80)
             --end;
-        }
         out.append(line.constData() + start, end - start).append("\r\n ");
         start = end;
         room = kLimit - 1;
@@ -372,11 +348,10 @@ public:
 
     void add(const QString& nameAndParameters, const QString& value) {
         const QByteArray line = (nameAndParameters + QLatin1Char(':') + value).toUtf8();
-        if (m_fold) {
+        if (m_fold)
             appendFolded(m_out, line);
-        } else {
+        else
             m_out.append(line).append("\r\n");
-        }
     }
     QByteArray text() const { return m_out; }
 
@@ -403,12 +378,10 @@ QByteArray cardText(const ContactRecord& r, VCardVersion version) {
     card.add(QStringLiteral("N"), QStringList{escapedText(r.familia), escapedText(r.ime),
                                               escapedText(r.prezime), QString(), QString()}
                                       .join(QLatin1Char(';')));
-    if (r.rd != 0) {
+    if (r.rd != 0)
         card.add(QStringLiteral("BDAY"), datetext::formatDate(r.rd, style));
-    }
-    if (!r.adres.isEmpty()) {
+    if (!r.adres.isEmpty())
         card.add(QStringLiteral("ADR"), QStringLiteral(";;%1;;;;").arg(escapedText(r.adres)));
-    }
     // A phone after an empty column would come back one column early; X-PHONE-COLUMNS says
     // where each belongs without a parameter on TEL, which some readers take for its kind.
     QStringList columns;
@@ -419,25 +392,20 @@ QByteArray cardText(const ContactRecord& r, VCardVersion version) {
             columns.append(QString::number(i + 1));
         }
     }
-    if (!columns.isEmpty() && columns.last().toInt() != columns.size()) {
+    if (!columns.isEmpty() && columns.last().toInt() != columns.size())
         card.add(QStringLiteral("X-PHONE-COLUMNS"), columns.join(QLatin1Char(',')));
-    }
-    if (!r.other.isEmpty()) {
+    if (!r.other.isEmpty())
         card.add(QStringLiteral("NOTE"), escapedText(r.other));
-    }
     for (int i = 0; i < kEventCount; ++i) {
-        if (r.timers[i] == 0 && r.texts[i].isEmpty()) {
+        if (r.timers[i] == 0 && r.texts[i].isEmpty())
             continue;
-        }
         QString name = QStringLiteral("X-EVENT;X-SLOT=%1").arg(i + 1);
-        if (r.timers[i] != 0) {
+        if (r.timers[i] != 0)
             name += QStringLiteral(";X-DATE=") + datetext::formatDate(r.timers[i], Style::Basic);
-        }
         card.add(name, escapedText(r.texts[i]));
     }
-    if (!r.status.isEmpty()) {
+    if (!r.status.isEmpty())
         card.add(QStringLiteral("X-STATUS"), escapedText(r.status));
-    }
     card.add(QStringLiteral("END"), QStringLiteral("VCARD"));
     return card.text();
 }

@@ -28,11 +28,9 @@ struct LogicalLine {
 }
 
 QString bareParameterName(const QString& value) {
-    for (const char* encoding : {"QUOTED-PRINTABLE", "BASE64", "8BIT", "7BIT"}) {
-        if (value == QLatin1String(encoding)) {
+    for (const char* encoding : {"QUOTED-PRINTABLE", "BASE64", "8BIT", "7BIT"})
+        if (value == QLatin1String(encoding))
             return QStringLiteral("ENCODING");
-        }
-    }
     return QStringLiteral("TYPE");
 }
 
@@ -112,13 +110,11 @@ void Reader::append(LogicalLine& logical, QByteArrayView part) const {
 
 // One physical line without its '\n'; false at the end of the file.
 bool Reader::nextLine(QByteArray* line) {
-    if (m_device.atEnd()) {
+    if (m_device.atEnd())
         return false;
-    }
     *line = m_device.readLine();
-    if (line->endsWith('\n')) {
+    if (line->endsWith('\n'))
         line->chop(1);
-    }
     return true;
 }
 
@@ -134,13 +130,11 @@ void Reader::readLines() {
         ++number;
         const qint64 lineOffset = std::exchange(offset, m_device.pos());
         QByteArrayView physical(line);
-        if (number == 1 && physical.startsWith("\xEF\xBB\xBF")) {
+        if (number == 1 && physical.startsWith("\xEF\xBB\xBF"))
             physical = physical.sliced(3);
-        }
         // An iPhone ends its lines with CR CR LF; no value ends in a bare CR.
-        while (physical.endsWith('\r')) {
+        while (physical.endsWith('\r'))
             physical.chop(1);
-        }
         const bool folded = !physical.isEmpty() && (physical[0] == ' ' || physical[0] == '\t');
         if (folded && current.line > 0) {
             append(current, physical.sliced(1));
@@ -152,21 +146,18 @@ void Reader::readLines() {
             append(current, physical);
             continue;
         }
-        if (physical.trimmed().isEmpty()) {
+        if (physical.trimmed().isEmpty())
             continue;
-        }
-        if (current.line > 0) {
+        if (current.line > 0)
             handle(property(current), current.line);
-        }
         current.text.clear();
         current.line = number;
         current.offset = lineOffset;
         append(current, physical);
     }
     m_lineCount = number;
-    if (current.line > 0) {
+    if (current.line > 0)
         handle(property(current), current.line);
-    }
 }
 
 qsizetype Reader::parseParameters(const QByteArray& text, qsizetype at,
@@ -175,9 +166,8 @@ qsizetype Reader::parseParameters(const QByteArray& text, qsizetype at,
     while (at < text.size() && text.at(at) == ';') {
         qsizetype end = at + 1;
         while (end < text.size() && text.at(end) != '=' && text.at(end) != ';' &&
-               text.at(end) != ':') {
+               text.at(end) != ':')
             ++end;
-        }
         const QString name = QString::fromUtf8(text.mid(at + 1, end - at - 1)).trimmed().toUpper();
         QStringList values;
         if (end < text.size() && text.at(end) == '=') {
@@ -191,16 +181,14 @@ qsizetype Reader::parseParameters(const QByteArray& text, qsizetype at,
                 } else if (!quoted && (c == ',' || c == ';' || c == ':')) {
                     values.append(QString::fromUtf8(value));
                     value.clear();
-                    if (c != ',') {
+                    if (c != ',')
                         break;
-                    }
                 } else {
                     value.append(c);
                 }
             }
-            if (end == text.size()) {
+            if (end == text.size())
                 return -1;
-            }
             property->parameters.append({name, values});
         } else {
             // 2.1 writes bare values: TEL;WORK;VOICE, NOTE;QUOTED-PRINTABLE.
@@ -214,9 +202,8 @@ qsizetype Reader::parseParameters(const QByteArray& text, qsizetype at,
 VCardProperty Reader::property(const LogicalLine& logical) const {
     const QByteArray& text = logical.text;
     qsizetype at = 0;
-    while (at < text.size() && text.at(at) != ';' && text.at(at) != ':') {
+    while (at < text.size() && text.at(at) != ';' && text.at(at) != ':')
         ++at;
-    }
     VCardProperty property;
     property.line = logical.line;
     const QString fullName = QString::fromUtf8(text.left(at)).trimmed().toUpper();
@@ -239,22 +226,18 @@ VCardProperty Reader::property(const LogicalLine& logical) const {
 
 QString Reader::decodedValue(QByteArray value, const VCardProperty& property,
                              const LogicalLine& logical) const {
-    if (property.binary) {
+    if (property.binary)
         return QString::number(QByteArray::fromBase64(value.mid(value.indexOf(',') + 1)).size());
-    }
     const bool quotedPrintable = encodingOf(property) == QLatin1String("QUOTED-PRINTABLE");
-    if (quotedPrintable) {
+    if (quotedPrintable)
         value = quotedPrintableDecoded(value);
-    }
     const QStringList charsets = property.parameter(QStringLiteral("CHARSET"));
     QString error;
     QString text = decodedText(value, charsets.isEmpty() ? QString() : charsets.first(), &error);
-    if (error.isEmpty()) {
+    if (error.isEmpty())
         return text;
-    }
-    if (charsets.isEmpty() && !quotedPrintable) {
+    if (charsets.isEmpty() && !quotedPrintable)
         failOnInvalidUtf8(logical, error);
-    }
     fail(logical.line, error);
 }
 
@@ -265,15 +248,13 @@ void Reader::failOnInvalidUtf8(const LogicalLine& logical, const QString& error)
     constexpr qint64 kPieceBytes = 1024 * 1024;
     m_device.seek(0);
     bool fileIsUtf8 = false;
-    while (!fileIsUtf8 && !m_device.atEnd()) {
+    while (!fileIsUtf8 && !m_device.atEnd())
         fileIsUtf8 = holdsUtf8Sequences(m_device.read(kPieceBytes));
-    }
     m_device.seek(logical.offset);
     for (int line = logical.line; !m_device.atEnd(); ++line) {
         const TextProblem invalid = firstInvalidUtf8(m_device.readLine(), fileIsUtf8);
-        if (invalid) {
+        if (invalid)
             fail(line, invalid.message);
-        }
     }
     fail(logical.line, error);
 }
@@ -321,9 +302,8 @@ void Reader::handle(VCardProperty property, int line) {
 
 void Reader::read() {
     const int binaryLine = lineOfFirstNul(m_device);
-    if (binaryLine > 0) {
+    if (binaryLine > 0)
         fail(binaryLine, QStringLiteral("binary data (a NUL byte): this is not a vCard file"));
-    }
     readLines();
     if (m_inCard) {
         fail(m_lineCount,
@@ -344,9 +324,8 @@ void readVCards(QIODevice& device, const QString& sourceName, const CardHandler&
     if (isWideText(device.peek(4))) {
         TextProblem problem;
         const QByteArray utf8 = utf8Bytes(device.readAll(), &problem);
-        if (problem) {
+        if (problem)
             fail(sourceName, problem.line, problem.message);
-        }
         readVCards(utf8, sourceName, onCard);
         return;
     }

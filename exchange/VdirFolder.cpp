@@ -55,12 +55,10 @@ bool writeAll(int descriptor, const QByteArray& data) {
     qsizetype written = 0;
     while (written < data.size()) {
         const ssize_t n = ::write(descriptor, data.constData() + written, data.size() - written);
-        if (n < 0 && errno == EINTR) {
+        if (n < 0 && errno == EINTR)
             continue;
-        }
-        if (n <= 0) {
+        if (n <= 0)
             return false;
-        }
         written += n;
     }
     return true;
@@ -70,9 +68,8 @@ bool writeAll(int descriptor, const QByteArray& data) {
 
 VdirFolder::VdirFolder(QString path)
     : m_path(std::move(path)) {
-    while (m_path.size() > 1 && m_path.endsWith(QLatin1Char('/'))) {
+    while (m_path.size() > 1 && m_path.endsWith(QLatin1Char('/')))
         m_path.chop(1);
-    }
     m_nativePrefix = nativePath(m_path) + '/';
 }
 
@@ -90,26 +87,22 @@ void VdirFolder::make() const {
     qsizetype end = 0;
     while (end != absolute.size()) {
         end = absolute.indexOf(QLatin1Char('/'), end + 1);
-        if (end < 0) {
+        if (end < 0)
             end = absolute.size();
-        }
         const QByteArray part = nativePath(absolute.left(end));
-        if (::mkdir(part.constData(), kFolderMode) != 0 && errno != EEXIST) {
+        if (::mkdir(part.constData(), kFolderMode) != 0 && errno != EEXIST)
             fail(absolute.left(end), QStringLiteral("the folder cannot be made"), errno);
-        }
     }
-    if (!exists()) {
+    if (!exists())
         fail(m_path, QStringLiteral("the folder cannot be made"), ENOTDIR);
-    }
 }
 
 // readdir and fstatat rather than QDir and a path each: 100,000 cards are listed in a few
 // tens of milliseconds.
 QList<VdirFile> VdirFolder::files(const QString& suffix) const {
     DIR* dir = ::opendir(nativePath(m_path).constData());
-    if (!dir) {
+    if (!dir)
         fail(m_path, QStringLiteral("cannot be read"), errno);
-    }
     const QByteArray ending = nativePath(suffix);
     std::vector<std::pair<QByteArray, FileStamp>> found;
     while (const dirent* entry = ::readdir(dir)) {
@@ -117,9 +110,8 @@ QList<VdirFile> VdirFolder::files(const QString& suffix) const {
         struct stat info {};
         if (name.startsWith('.') || !name.endsWith(ending) ||
             ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(info.st_mode)) {
+            !S_ISREG(info.st_mode))
             continue;
-        }
         found.emplace_back(name.toByteArray(), stampOf(info));
     }
     ::closedir(dir);
@@ -127,27 +119,24 @@ QList<VdirFile> VdirFolder::files(const QString& suffix) const {
               [](const auto& a, const auto& b) { return a.first < b.first; });
     QList<VdirFile> files;
     files.reserve(qsizetype(found.size()));
-    for (const auto& [name, stamp] : found) {
+    for (const auto& [name, stamp] : found)
         files.append({QFile::decodeName(name), stamp});
-    }
     return files;
 }
 
 std::optional<FileStamp> VdirFolder::stamp(const QString& name) const {
     struct stat info {};
     const QByteArray path = m_nativePrefix + nativePath(name);
-    if (::lstat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::lstat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
-    }
     return stampOf(info);
 }
 
 QByteArray VdirFolder::read(const QString& name) const {
     const QString path = filePath(name);
     const int descriptor = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (descriptor < 0) {
+    if (descriptor < 0)
         fail(path, QStringLiteral("cannot be read"), errno);
-    }
     QFile file;
     if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(descriptor);
@@ -162,9 +151,8 @@ FileStamp VdirFolder::replace(const QString& name, const QByteArray& data) const
     const QByteArray nativeTemporary = nativePath(temporary);
     const int descriptor = ::open(nativeTemporary.constData(),
                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
-    if (descriptor < 0) {
+    if (descriptor < 0)
         fail(path, QStringLiteral("cannot be written"), errno);
-    }
     // The umask may only take bits away; an export is the owner's alone, whatever it says.
     bool written = ::fchmod(descriptor, kFileMode) == 0 && writeAll(descriptor, data);
     int error = errno;
@@ -189,9 +177,8 @@ FileStamp VdirFolder::replace(const QString& name, const QByteArray& data) const
 
 void VdirFolder::remove(const QString& name) const {
     const QString path = filePath(name);
-    if (::unlink(nativePath(path).constData()) != 0 && errno != ENOENT) {
+    if (::unlink(nativePath(path).constData()) != 0 && errno != ENOENT)
         fail(path, QStringLiteral("cannot be removed"), errno);
-    }
 }
 
 } // namespace exchange

@@ -51,9 +51,8 @@ const QString& VdirState::fileName() {
 
 VdirState VdirState::load(const VdirFolder& folder) {
     VdirState state;
-    if (!folder.stamp(fileName())) {
+    if (!folder.stamp(fileName()))
         return state;
-    }
     const QByteArray data = folder.read(fileName());
     const QString path = folder.filePath(fileName());
     const QList<QByteArray> lines = data.split('\n');
@@ -65,18 +64,16 @@ VdirState VdirState::load(const VdirFolder& folder) {
     state.m_entries.reserve(lines.size());
     state.m_byUid.reserve(lines.size());
     state.m_byFile.reserve(lines.size());
-    for (qsizetype i = 1; i + 1 < lines.size(); ++i) {
+    for (qsizetype i = 1; i + 1 < lines.size(); ++i)
         state.set(entryOf(lines.at(i), path, int(i + 1)));
-    }
     return state;
 }
 
 void VdirState::save(const VdirFolder& folder) const {
     QByteArray data = kHeader + '\n';
     data.reserve(m_entries.size() * 160);
-    for (const VdirEntry& entry : m_entries) {
+    for (const VdirEntry& entry : m_entries)
         data.append(entryLine(entry));
-    }
     folder.replace(fileName(), data);
 }
 
@@ -100,9 +97,8 @@ void VdirState::set(const VdirEntry& entry) {
 // The last entry takes the removed one's place, so a removal costs no shift of the others.
 void VdirState::remove(const QString& uid) {
     const auto it = m_byUid.constFind(uid);
-    if (it == m_byUid.cend()) {
+    if (it == m_byUid.cend())
         return;
-    }
     const qsizetype index = *it;
     m_byFile.remove(m_entries.at(index).fileName);
     m_byUid.erase(it);
@@ -116,24 +112,20 @@ void VdirState::remove(const QString& uid) {
 }
 
 bool VdirState::operator==(const VdirState& other) const {
-    if (m_entries.size() != other.m_entries.size()) {
+    if (m_entries.size() != other.m_entries.size())
         return false;
-    }
     for (const VdirEntry& entry : m_entries) {
         const VdirEntry* theirs = other.find(entry.uid);
-        if (!theirs || *theirs != entry) {
+        if (!theirs || *theirs != entry)
             return false;
-        }
     }
     return true;
 }
 
 QByteArray escapedField(const QString& text) {
     QByteArray bytes = text.toUtf8();
-    if (bytes.contains('%') || bytes.contains('\t') || bytes.contains('\n') ||
-        bytes.contains('\r')) {
+    if (bytes.contains('%') || bytes.contains('\t') || bytes.contains('\n') || bytes.contains('\r'))
         bytes.replace('%', "%25").replace('\t', "%09").replace('\n', "%0A").replace('\r', "%0D");
-    }
     return bytes;
 }
 

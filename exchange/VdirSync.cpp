@@ -59,12 +59,10 @@ QString quoted(const QString& name) {
 }
 
 QString valueText(const QVariant& value) {
-    if (value.isNull()) {
+    if (value.isNull())
         return QStringLiteral("(empty)");
-    }
-    if (value.typeId() == QMetaType::Double) {
+    if (value.typeId() == QMetaType::Double)
         return datetext::formatDate(value.toDouble(), datetext::Style::Extended);
-    }
     return value.toString();
 }
 
@@ -74,11 +72,9 @@ QString conflictNote(const ContactRecord& ours, const ContactRecord& theirs) {
     const QVariantList mine = columnValues(ours);
     const QVariantList other = columnValues(theirs);
     QStringList lines{QStringLiteral("Sync conflict: the card in the folder had")};
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        if (mine.at(i) != other.at(i)) {
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (mine.at(i) != other.at(i))
             lines.append(names.at(i) + QStringLiteral(": ") + valueText(other.at(i)));
-        }
-    }
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -141,13 +137,12 @@ void Sync::scanFile() {
     m_file.reserve(m_state.entries().size());
     forEachContactForExport(m_connection, [this](const ContactRecord& contact) {
         const auto it = m_file.constFind(contact.uid);
-        if (it != m_file.cend()) {
+        if (it != m_file.cend())
             throw store::Error(QStringLiteral("the contacts %1 and %2 have the same UID %3; remove "
                                               "the \"UID:\" line from the notes of one of them")
                                    .arg(it->id)
                                    .arg(contact.id)
                                    .arg(contact.uid));
-        }
         m_file.insert(contact.uid, {contact.id, contactHash(contact)});
         m_fileOrder.append(contact.uid);
     });
@@ -162,9 +157,8 @@ ContactRecord Sync::cardRecord(const QString& fileName) const {
                                .arg(cards.size()));
     }
     ContactRecord record = contactFromCard(cards.first());
-    if (record.uid.isEmpty()) {
+    if (record.uid.isEmpty())
         record.uid = QFileInfo(fileName).completeBaseName();
-    }
     record.other = withoutKeptUid(record.other);
     return record;
 }
@@ -196,28 +190,22 @@ void Sync::scanCard(const VdirFile& file) {
 void Sync::scanFolder() {
     m_cards.clear();
     m_cardOrder.clear();
-    if (!m_folder.exists()) {
+    if (!m_folder.exists())
         return;
-    }
     const QList<VdirFile> files = m_folder.files(kCardSuffix);
     m_cards.reserve(files.size());
-    for (const VdirFile& file : files) {
+    for (const VdirFile& file : files)
         scanCard(file);
-    }
 }
 
 QList<QString> Sync::allUids() const {
     QList<QString> uids = m_fileOrder;
-    for (const QString& uid : m_cardOrder) {
-        if (!m_file.contains(uid)) {
+    for (const QString& uid : m_cardOrder)
+        if (!m_file.contains(uid))
             uids.append(uid);
-        }
-    }
-    for (const VdirEntry& entry : m_state.entries()) {
-        if (!m_file.contains(entry.uid) && !m_cards.contains(entry.uid)) {
+    for (const VdirEntry& entry : m_state.entries())
+        if (!m_file.contains(entry.uid) && !m_cards.contains(entry.uid))
             uids.append(entry.uid);
-        }
-    }
     return uids;
 }
 
@@ -236,9 +224,8 @@ ContactRecord Sync::contact(const FileSide& file) {
 ContactRecord Sync::stored(const ContactRecord& record, qint64 id) const {
     ContactRecord result = record;
     result.id = id;
-    if (id == 0 || record.uid != m_uids.derived(id)) {
+    if (id == 0 || record.uid != m_uids.derived(id))
         result.other = withKeptUid(record.other, record.uid);
-    }
     const QString problem = oversizedText(result);
     if (!problem.isEmpty()) {
         throw store::Error(QStringLiteral("the card of %1: %2; nothing was changed")
@@ -319,9 +306,8 @@ void Sync::planCardDeleted(Step& step, const FileSide& file, bool fileChanged) {
 
 void Sync::planConflict(Step& step, const FileSide& file, const FolderSide& card) {
     const ContactRecord theirs = cardRecord(card.fileName);
-    if (contactHash(theirs) == file.hash) {
+    if (contactHash(theirs) == file.hash)
         return; // both sides made the same change
-    }
     ContactRecord ours = contact(file);
     const QString note = conflictNote(ours, theirs);
     ours.other = ours.other.isEmpty() ? note : ours.other + QLatin1Char('\n') + note;
@@ -372,11 +358,10 @@ void Sync::plan(const QString& uid) {
     } else if (fileChanged && folderChanged && file && card) {
         planConflict(step, *file, *card);
     }
-    if (step.fileChange != Change::None || step.folderChange != Change::None) {
+    if (step.fileChange != Change::None || step.folderChange != Change::None)
         m_steps.append(step);
-    } else {
+    else
         m_stateChanged = true; // both changed alike, or both are gone
-    }
 }
 
 void Sync::saveJournal() const {
@@ -414,21 +399,18 @@ void Sync::applyToFile() {
 }
 
 void Sync::applyToFolder() {
-    for (const Step& step : m_steps) {
-        if (step.folderChange == Change::Remove) {
+    for (const Step& step : m_steps)
+        if (step.folderChange == Change::Remove)
             m_folder.remove(step.fileName);
-        } else if (step.folderChange != Change::None) {
+        else if (step.folderChange != Change::None)
             m_written.insert(step.uid, m_folder.replace(step.fileName, step.card));
-        }
-    }
 }
 
 // Each UID that both sides now hold, as they hold it.
 VdirState Sync::stateAfter() const {
     QHash<QString, const Step*> steps;
-    for (const Step& step : m_steps) {
+    for (const Step& step : m_steps)
         steps.insert(step.uid, &step);
-    }
     VdirState state;
     for (const QString& uid : allUids()) {
         const Step* step = steps.value(uid);
@@ -453,15 +435,13 @@ struct JournalEntry {
 
 QList<JournalEntry> journalEntries(const QByteArray& data, const QString& path) {
     QList<QByteArray> lines = data.split('\n');
-    if (lines.first() != kJournalHeader || !data.endsWith('\n')) {
+    if (lines.first() != kJournalHeader || !data.endsWith('\n'))
         throw store::Error(QStringLiteral("%1: not a journal of contactdb").arg(path));
-    }
     QList<JournalEntry> entries;
     for (qsizetype i = 1; i + 1 < lines.size(); ++i) {
         const QList<QByteArray> f = lines.at(i).split('\t');
-        if (f.size() != 7) {
+        if (f.size() != 7)
             throw store::Error(QStringLiteral("%1: line %2 is damaged").arg(path).arg(i + 1));
-        }
         entries.append({unescapedField(f[0]), unescapedField(f[1]), QByteArray::fromHex(f[2]),
                         QByteArray::fromHex(f[3]), QByteArray::fromHex(f[4]),
                         QByteArray::fromHex(f[5]), QByteArray::fromBase64(f[6])});
@@ -475,9 +455,8 @@ QList<JournalEntry> journalEntries(const QByteArray& data, const QString& path) 
 // targets. Otherwise nothing was done and the journal goes. What changed since on either side
 // is then found by the normal run, against that state.
 void Sync::finishInterrupted() {
-    if (!m_folder.stamp(kJournalName)) {
+    if (!m_folder.stamp(kJournalName))
         return;
-    }
     if (m_dryRun) {
         throw store::Error(QStringLiteral("%1: the last sync was interrupted; run sync without "
                                           "--dry-run to finish it")
@@ -499,18 +478,16 @@ void Sync::finishInterrupted() {
             const bool present = m_folder.stamp(e.fileName).has_value();
             const QByteArray now = present ? contentHash(m_folder.read(e.fileName)) : QByteArray();
             if (now == e.planCard && e.planCard != e.targetCard) {
-                if (e.targetCard.isEmpty()) {
+                if (e.targetCard.isEmpty())
                     m_folder.remove(e.fileName);
-                } else {
+                else
                     m_folder.replace(e.fileName, e.card);
-                }
             }
             const std::optional<FileStamp> stamp = m_folder.stamp(e.fileName);
-            if (e.targetFile.isEmpty() || e.targetCard.isEmpty() || !stamp) {
+            if (e.targetFile.isEmpty() || e.targetCard.isEmpty() || !stamp)
                 m_state.remove(e.uid);
-            } else {
+            else
                 m_state.set({e.uid, e.fileName, e.targetCard, *stamp, e.targetFile});
-            }
         }
         m_state.save(m_folder);
     }
@@ -518,37 +495,32 @@ void Sync::finishInterrupted() {
 }
 
 SyncReport Sync::run() {
-    if (!m_dryRun) {
+    if (!m_dryRun)
         m_folder.make();
-    }
     m_state = VdirState::load(m_folder);
     finishInterrupted();
     // The file is read and written in one transaction: what another program saves meanwhile
     // waits for the commit, and is never overwritten by a plan made before it was saved.
     std::optional<store::Transaction> transaction;
-    if (!m_dryRun) {
+    if (!m_dryRun)
         transaction.emplace(m_connection);
-    }
     // The two sides are read at once: the file by the engine, the folder by the system's calls;
     // neither touches what the other fills.
     std::future<void> folder = std::async(std::launch::async, [this] { scanFolder(); });
     scanFile();
     folder.get();
-    for (const QString& uid : allUids()) {
+    for (const QString& uid : allUids())
         plan(uid);
-    }
-    if (m_dryRun) {
+    if (m_dryRun)
         return m_report;
-    }
     if (!m_steps.isEmpty()) {
         saveJournal();
         applyToFile();
     }
     transaction->commit();
     applyToFolder();
-    if (!m_steps.isEmpty() || m_stateChanged) {
+    if (!m_steps.isEmpty() || m_stateChanged)
         stateAfter().save(m_folder);
-    }
     m_folder.remove(kJournalName);
     return m_report;
 }

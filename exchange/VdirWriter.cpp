@@ -37,9 +37,8 @@ void VdirWriter::add(const VdirItem& item) {
         ++m_report.unchanged;
         return;
     }
-    if (before && before->fileName != item.fileName && holds(*before)) {
+    if (before && before->fileName != item.fileName && holds(*before))
         m_folder.remove(before->fileName);
-    }
     const FileStamp stamp = m_folder.replace(item.fileName, item.data);
     m_after.set({item.uid, item.fileName, item.itemHash, stamp, item.contactHash});
     ++m_report.written;
@@ -47,9 +46,8 @@ void VdirWriter::add(const VdirItem& item) {
 
 VdirWriteReport VdirWriter::finish() {
     for (const VdirEntry& entry : m_before.entries()) {
-        if (m_added.contains(entry.uid)) {
+        if (m_added.contains(entry.uid))
             continue;
-        }
         // A new item may have taken the name of one that is gone.
         const VdirEntry* owner = m_after.findFile(entry.fileName);
         const bool nameTaken = owner && owner->uid != entry.uid;
@@ -59,25 +57,20 @@ VdirWriteReport VdirWriter::finish() {
         }
         m_after.remove(entry.uid);
     }
-    if (!(m_after == m_before)) {
+    if (!(m_after == m_before))
         m_after.save(m_folder);
-    }
     return m_report;
 }
 
 QString vdirFileName(const QString& uid, const QString& fallback, const QString& suffix) {
     QString name = uid;
-    if (name.startsWith(QLatin1String("urn:uuid:"))) {
+    if (name.startsWith(QLatin1String("urn:uuid:")))
         name = name.mid(9);
-    }
-    for (QChar& c : name) {
-        if (!isFileNameCharacter(c)) {
+    for (QChar& c : name)
+        if (!isFileNameCharacter(c))
             c = QLatin1Char('_');
-        }
-    }
-    if (name.isEmpty() || name.startsWith(QLatin1Char('.'))) {
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
         name.prepend(fallback);
-    }
     return name + suffix;
 }
 

@@ -17,11 +17,13 @@ namespace {
 
 void readAsVCards(const QByteArray& data) {
     try {
-        exchange::readVCards(data, QStringLiteral("fuzz.vcf"), [](const exchange::VCard& card) {
-            const exchange::ContactRecord record = exchange::contactFromCard(card);
-            exchange::cardText(record, exchange::VCardVersion::V4);
-            exchange::cardText(record, exchange::VCardVersion::V3);
-        });
+        exchange::readVCards(
+            data, QStringLiteral("fuzz.vcf"),
+            [](const exchange::VCard& card) {
+                const exchange::ContactRecord record = exchange::contactFromCard(card);
+                exchange::cardText(record, exchange::VCardVersion::V4);
+                exchange::cardText(record, exchange::VCardVersion::V3);
+            });
     } catch (const store::Error&) {
     }
 }

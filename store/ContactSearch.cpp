@@ -37,10 +37,9 @@ QByteArray textOf(sqlite3_stmt* statement, int column) {
 
 std::vector<qint64> idsWhere(const std::vector<qint64>& ids, const std::vector<char>& matched) {
     std::vector<qint64> listed;
-    for (size_t i = 0; i < ids.size(); ++i) {
+    for (size_t i = 0; i < ids.size(); ++i)
         if (matched[i])
             listed.push_back(ids[i]);
-    }
     return listed;
 }
 
@@ -89,10 +88,9 @@ void ContactSearch::read() {
             continue;
         m_folded.truncate(start);
         UnfoldedContact unfolded{m_ids.size() - 1, {}};
-        for (int column = kFirstText; column < statement.columnCount(); ++column) {
+        for (int column = kFirstText; column < statement.columnCount(); ++column)
             if (sqlite3_column_type(row, column) != SQLITE_NULL)
                 unfolded.texts.push_back(textOf(row, column));
-        }
         m_unfolded.push_back(std::move(unfolded));
     }
     m_starts.push_back(m_folded.size());
@@ -104,19 +102,18 @@ std::vector<qint64> ContactSearch::containing(const QString& part) const {
     QByteArray needle;
     sqlfunctions::appendCaseFolded(needle, utf8.constData(), int(utf8.size()));
     std::vector<char> matched(m_ids.size(), 0);
-    if (needle.isEmpty()) {
+    if (needle.isEmpty())
         for (size_t i = 0; i < m_ids.size(); ++i)
             matched[i] = m_starts[i + 1] > m_starts[i];
-    } else {
+    else
         markFolded(needle, matched);
-    }
     if (m_unfolded.empty())
         return idsWhere(m_ids, matched);
     const sqlfunctions::CaseInsensitivePart unfoldedPart(utf8);
     for (const UnfoldedContact& contact : m_unfolded) {
-        matched[contact.index] =
-            std::any_of(contact.texts.begin(), contact.texts.end(),
-                        [&](const QByteArray& text) { return unfoldedPart.foundIn(text); });
+        matched[contact.index] = std::any_of(
+            contact.texts.begin(), contact.texts.end(),
+            [&](const QByteArray& text) { return unfoldedPart.foundIn(text); });
     }
     return idsWhere(m_ids, matched);
 }
@@ -160,10 +157,9 @@ void ContactSearch::markFoldedRun(const QByteArray& needle, size_t firstContact,
 
 std::vector<qint64> ContactSearch::bornIn(int month) const {
     std::vector<char> matched(m_ids.size(), 0);
-    if (month >= 1 && month <= 12) {
+    if (month >= 1 && month <= 12)
         for (size_t i = 0; i < m_ids.size(); ++i)
             matched[i] = m_months[i] == month;
-    }
     return idsWhere(m_ids, matched);
 }
 

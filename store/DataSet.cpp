@@ -11,15 +11,13 @@ DataSet::DataSet(const QString& componentName, Connection* connection,
     , m_connection(connection) {
     setObjectName(componentName);
     QList<FieldDef> ordered;
-    for (const FieldDef& def : fields) {
+    for (const FieldDef& def : fields)
         if (def.kind == FieldKind::Data)
             ordered << def;
-    }
     m_storedFieldCount = int(ordered.size());
-    for (const FieldDef& def : fields) {
+    for (const FieldDef& def : fields)
         if (def.kind == FieldKind::Calculated)
             ordered << def;
-    }
     for (int i = 0; i < ordered.size(); ++i) {
         m_fields << new Field(this, i, ordered.at(i));
         m_fieldIndex.insert(ordered.at(i).name, i);
@@ -33,10 +31,9 @@ Field* DataSet::FindField(const QString& name) const {
     const auto found = m_fieldIndex.constFind(name);
     if (found != m_fieldIndex.constEnd())
         return m_fields.at(*found);
-    for (Field* field : m_fields) {
+    for (Field* field : m_fields)
         if (field->FieldName().compare(name, Qt::CaseInsensitive) == 0)
             return field;
-    }
     return nullptr;
 }
 
@@ -99,10 +96,9 @@ QString DataSet::displayTextAt(int visibleRow, int fieldIndex) const {
 
 int DataSet::nonNullCount(int fieldIndex) const {
     int count = 0;
-    for (int row = 0; row < visibleRowCount(); ++row) {
+    for (int row = 0; row < visibleRowCount(); ++row)
         if (!isNullAt(row, fieldIndex))
             ++count;
-    }
     return count;
 }
 
@@ -192,10 +188,9 @@ void DataSet::calculate(Row& row) {
 }
 
 int DataSet::findKeyField() const {
-    for (const Field* field : m_fields) {
+    for (const Field* field : m_fields)
         if (field->DataType() == FieldType::AutoInc && !field->isCalculated())
             return field->index();
-    }
     return -1;
 }
 

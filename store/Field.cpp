@@ -15,10 +15,9 @@ namespace store {
 
 qsizetype characterCount(const QString& text) {
     qsizetype count = text.size();
-    for (const QChar c : text) {
+    for (const QChar c : text)
         if (c.isLowSurrogate())
             --count;
-    }
     return count;
 }
 

@@ -6,9 +6,11 @@ namespace store {
 
 FieldIndex::FieldIndex(std::vector<Entry> entries)
     : m_entries(std::move(entries)) {
-    std::sort(m_entries.begin(), m_entries.end(), [](const Entry& a, const Entry& b) {
-        return a.value != b.value ? a.value < b.value : a.position < b.position;
-    });
+    std::sort(
+        m_entries.begin(), m_entries.end(),
+        [](const Entry& a, const Entry& b) {
+            return a.value != b.value ? a.value < b.value : a.position < b.position;
+        });
 }
 
 std::vector<int> FieldIndex::positionsOf(qint64 value) const {

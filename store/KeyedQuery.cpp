@@ -184,10 +184,9 @@ void KeyedQuery::readPage(size_t page) const {
     for (size_t i = first; i < end; ++i) {
         Row row(size_t(Fields().size()));
         m_rowRead->bind(1, QVariant(m_keys[i]));
-        if (m_rowRead->step()) {
+        if (m_rowRead->step())
             for (size_t f = 0; f < m_columnOf.size(); ++f)
                 row[f] = m_rowRead->column(m_columnOf[f], Fields().at(int(f))->DataType());
-        }
         m_rowRead->reset();
         const_cast<KeyedQuery*>(this)->calculate(row);
         rows.push_back(std::move(row));

@@ -104,9 +104,11 @@ FoundItems searchItems(const QString& service, const QString& key) {
 }
 
 bool anyLocked(const QList<QDBusObjectPath>& items) {
-    return std::any_of(items.begin(), items.end(), [](const QDBusObjectPath& item) {
-        return secretServiceProperty(item.path(), kItemInterface, "Locked").toBool();
-    });
+    return std::any_of(
+        items.begin(), items.end(),
+        [](const QDBusObjectPath& item) {
+            return secretServiceProperty(item.path(), kItemInterface, "Locked").toBool();
+        });
 }
 
 std::function<void(bool)>& waitObserver() {
@@ -164,15 +166,13 @@ bool serviceReachable() {
     QDBusConnectionInterface* names = bus.interface();
     // A keyring that runs is the common case and a short question per name; the bus's list of
     // every name it can start is asked for only when none does.
-    for (const char* service : kKeyringServices) {
+    for (const char* service : kKeyringServices)
         if (names->isServiceRegistered(QLatin1String(service)))
             return true;
-    }
     const QStringList activatable = names->activatableServiceNames().value();
-    for (const char* service : kKeyringServices) {
+    for (const char* service : kKeyringServices)
         if (activatable.contains(QLatin1String(service)))
             return true;
-    }
     return false;
 }
 

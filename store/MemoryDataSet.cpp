@@ -186,10 +186,9 @@ void MemoryDataSet::remove(RowCheck check) {
     deleteRow(m_rows->rows[size_t(rowIndex)].values(), check);
     m_rows->rows.erase(m_rows->rows.begin() + rowIndex);
     m_rows->visible.erase(m_rows->visible.begin() + m_rows->current);
-    for (int& index : m_rows->visible) {
+    for (int& index : m_rows->visible)
         if (index > rowIndex)
             --index;
-    }
     m_rows->current = std::min(m_rows->current, int(m_rows->visible.size()) - 1);
     m_rows->rowsChanged();
     clearPending();

@@ -115,10 +115,9 @@ Selection& selection() {
 
 // Every locale character set is a superset of ASCII, so ASCII text never changes.
 bool isAscii(const QString& text) {
-    for (const QChar c : text) {
+    for (const QChar c : text)
         if (c.unicode() >= 0x80)
             return false;
-    }
     return true;
 }
 

@@ -12,10 +12,9 @@ std::vector<int> resultColumns(const DataSet& dataSet, const Statement& statemen
         if (field->isCalculated())
             break; // the stored fields come first
         int column = -1;
-        for (int c = 0; c < statement.columnCount() && column < 0; ++c) {
+        for (int c = 0; c < statement.columnCount() && column < 0; ++c)
             if (statement.columnName(c).compare(field->FieldName(), Qt::CaseInsensitive) == 0)
                 column = c;
-        }
         if (column < 0)
             throw Error(dataSet.objectName(),
                         QStringLiteral("Field '%1' not found").arg(field->FieldName()));

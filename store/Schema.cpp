@@ -61,10 +61,9 @@ QStringList missingPartsOf(Connection& connection, const QString& table,
     if (present.isEmpty())
         return {QStringLiteral("table %1").arg(table)};
     QStringList missing;
-    for (const FieldDef& column : columns) {
+    for (const FieldDef& column : columns)
         if (!present.contains(column.name, Qt::CaseInsensitive))
             missing << QStringLiteral("column %1 of table %2").arg(column.name, table);
-    }
     return missing;
 }
 
@@ -132,10 +131,9 @@ QList<FieldDef> vantikContactFields() {
     const QList<FieldDef> all = contactColumns();
     QList<FieldDef> fields;
     for (const QString& name : names) {
-        for (const FieldDef& column : all) {
+        for (const FieldDef& column : all)
             if (column.name == name)
                 fields << column;
-        }
     }
     fields << fullNameField(kVantikFullNameSize);
     return fields;
@@ -156,10 +154,9 @@ QStringList columnNames(const QList<FieldDef>& columns) {
 
 QStringList columnNamesWithoutKey(const QList<FieldDef>& columns) {
     QStringList names;
-    for (const FieldDef& column : columns) {
+    for (const FieldDef& column : columns)
         if (column.type != FieldType::AutoInc)
             names << column.name;
-    }
     return names;
 }
 

@@ -120,10 +120,9 @@ const std::unordered_multimap<char32_t, char32_t>& unfoldings() {
     static const auto inverse = [] {
         std::unordered_multimap<char32_t, char32_t> table;
         // Case folding maps within the first two planes only.
-        for (char32_t c = 0; c < 0x20000; ++c) {
+        for (char32_t c = 0; c < 0x20000; ++c)
             if ((c < 0xD800 || c > 0xDFFF) && folded(c) != c)
                 table.emplace(folded(c), c);
-        }
         return table;
     }();
     return inverse;
@@ -208,10 +207,9 @@ bool containsBySearch(const unsigned char* text, int size, const Needle& needle)
             return false;
         if (matchesEndingAt(text, size, at, needle))
             return true;
-        for (size_t j = 0; j < count; ++j) {
+        for (size_t j = 0; j < count; ++j)
             if (next[j] == at)
                 next[j] = find(text, size, at + 1, needle.lastBytes[j]);
-        }
     }
 }
 
@@ -222,10 +220,9 @@ bool contains(const unsigned char* text, int size, const Needle& needle) {
         return false;
     if (needle.lastBytes.size() <= Needle::kMaxSearchedBytes)
         return containsBySearch(text, size, needle);
-    for (int i = 0; i < size; ++i) {
+    for (int i = 0; i < size; ++i)
         if (needle.isLastByte[text[i]] && matchesEndingAt(text, size, i, needle))
             return true;
-    }
     return false;
 }
 
@@ -243,8 +240,8 @@ const Needle& needleOf(sqlite3_context* context, sqlite3_value** arguments, int 
 // The engine may free the needle inside this call, so it is handed over after the result is set.
 void keepNeedle(sqlite3_context* context, int index, std::unique_ptr<Needle> made) {
     if (made)
-        sqlite3_set_auxdata(context, index, made.release(),
-                            [](void* p) { delete static_cast<Needle*>(p); });
+        sqlite3_set_auxdata(
+            context, index, made.release(), [](void* p) { delete static_cast<Needle*>(p); });
 }
 
 bool valueContains(sqlite3_value* value, const Needle& needle) {

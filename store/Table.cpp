@@ -215,10 +215,9 @@ bool Table::readKeyIsUnique() const {
     QStringList uniqueIndexes;
     Statement indexes(connection()->handle(),
                       QStringLiteral("PRAGMA index_list(%1)").arg(m_tableName), objectName());
-    while (indexes.step()) {
+    while (indexes.step())
         if (indexes.column(2).toInt() == 1)
             uniqueIndexes << indexes.column(1).toString();
-    }
     for (QString index : uniqueIndexes) {
         Statement columns(connection()->handle(),
                           QStringLiteral("PRAGMA index_info(\"%1\")")

@@ -10,9 +10,8 @@ Transaction::Transaction(Connection& connection)
 }
 
 Transaction::~Transaction() {
-    if (m_committed) {
+    if (m_committed)
         return;
-    }
     try {
         m_connection.execute(QStringLiteral("ROLLBACK"));
     } catch (...) {

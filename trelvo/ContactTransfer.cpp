@@ -40,9 +40,8 @@ QStringList contactFiles(const QMimeData* data) {
     for (const QUrl& url : data->urls()) {
         const QString suffix = QFileInfo(url.path()).suffix().toLower();
         if (!url.isLocalFile() ||
-            (suffix != QLatin1String("vcf") && suffix != QLatin1String("csv"))) {
+            (suffix != QLatin1String("vcf") && suffix != QLatin1String("csv")))
             return {};
-        }
         paths << url.toLocalFile();
     }
     return paths;
@@ -50,18 +49,16 @@ QStringList contactFiles(const QMimeData* data) {
 
 QString fileNames(const QStringList& paths) {
     QStringList names;
-    for (const QString& path : paths) {
+    for (const QString& path : paths)
         names << QFileInfo(path).fileName();
-    }
     return names.join(QLatin1String(", "));
 }
 
 // A name the desktop's file systems all take.
 QString suggestedFileName(const QString& name) {
     QString file = name.isEmpty() ? QStringLiteral("contact") : name;
-    for (const QChar c : {QLatin1Char('/'), QLatin1Char('\\'), QLatin1Char(':')}) {
+    for (const QChar c : {QLatin1Char('/'), QLatin1Char('\\'), QLatin1Char(':')})
         file.replace(c, QLatin1Char('_'));
-    }
     return file + QStringLiteral(".vcf");
 }
 
@@ -108,19 +105,17 @@ bool ContactTransfer::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* drag = static_cast<QDropEvent*>(event);
-        if (!contactFiles(drag->mimeData()).isEmpty()) {
+        if (!contactFiles(drag->mimeData()).isEmpty())
             drag->acceptProposedAction();
-        } else {
+        else
             drag->ignore();
-        }
         return true;
     }
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
         const QStringList paths = contactFiles(drop->mimeData());
-        if (paths.isEmpty()) {
+        if (paths.isEmpty())
             return true;
-        }
         drop->acceptProposedAction();
         // The dragging program waits for the drop to end; the import runs after it.
         QMetaObject::invokeMethod(
@@ -162,18 +157,16 @@ void ContactTransfer::importFiles(const QStringList& paths) {
     const exchange::ImportReport report =
         exchange::importFiles(*m_window->ADOConnection1, paths, {false, false, 0});
     m_window->tbldanni->Refresh();
-    if (report.addedCount > 0) {
+    if (report.addedCount > 0)
         m_window->tbldanni->Last();
-    }
     busy.reset();
     widgets::MessageBoxes::instance().inform(m_window, contactimport::summary(paths, report));
 }
 
 void ContactTransfer::importContactsExecute() {
     const QStringList paths = contactimport::chooseFiles(m_window);
-    if (!paths.isEmpty()) {
+    if (!paths.isEmpty())
         importFiles(paths);
-    }
 }
 
 QList<exchange::ContactRecord> ContactTransfer::contactsOfFile() {
@@ -202,9 +195,8 @@ void ContactTransfer::exportContacts(const QList<exchange::ContactRecord>& conta
     QString filter = filters.first();
     const QString path = widgets::FileDialogs::instance().saveFile(
         m_window, caption, suggestedName, filters.join(QLatin1String(";;")), &filter);
-    if (path.isEmpty()) {
+    if (path.isEmpty())
         return;
-    }
     std::optional<BusyCursor> busy(std::in_place);
     QByteArray data;
     if (filter == kCsv) {

@@ -16,5 +16,6 @@ constexpr widgets::ProgramInfo kTrelvo{
 } // namespace
 
 int main(int argc, char* argv[]) {
-    return widgets::runDesktopProgram(argc, argv, kTrelvo, [] { return trelvo::run(); });
+    return widgets::runDesktopProgram(
+        argc, argv, kTrelvo, [] { return trelvo::run(); });
 }

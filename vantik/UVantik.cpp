@@ -43,9 +43,9 @@ TForm1::TForm1(const store::Clock& clock, QWidget* parent)
     // the window: the two run side by side, and the window is finished only once the file is open.
     const QString fileName = QString::fromLatin1(store::schema::kDatabaseFileName);
     const store::DatabasePassword password = store::PasswordSetting::lookUp(fileName);
-    std::future<void> opening = std::async(std::launch::async, [&] {
-        store::PasswordSetting::openDatabase(*ADOConnection1, fileName, password);
-    });
+    std::future<void> opening = std::async(
+        std::launch::async,
+        [&] { store::PasswordSetting::openDatabase(*ADOConnection1, fileName, password); });
     tbldanni->setOnCalcFields([this](store::DataSet* dataSet) { tbldanniCalcFields(dataSet); });
     DataSource1->setDataSet(tbldanni);
     Timer1->setObjectName(QStringLiteral("Timer1"));

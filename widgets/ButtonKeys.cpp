@@ -19,13 +19,15 @@ bool isEnter(const QKeyEvent& key) {
 // button the default, and Enter in any field would press it (close the editor).
 void pressFocusedButtonsOnEnter(QWidget* window) {
     for (QPushButton* button : window->findChildren<QPushButton*>()) {
-        hookEvent(button, QEvent::KeyPress, [button](QObject*, QEvent* event) {
-            if (!isEnter(*static_cast<QKeyEvent*>(event)))
-                return false;
-            if (button->isEnabled())
-                button->click();
-            return true;
-        });
+        hookEvent(
+            button, QEvent::KeyPress,
+            [button](QObject*, QEvent* event) {
+                if (!isEnter(*static_cast<QKeyEvent*>(event)))
+                    return false;
+                if (button->isEnabled())
+                    button->click();
+                return true;
+            });
     }
 }
 

@@ -10,10 +10,9 @@ namespace {
 
 // The first character of a pattern that is neither a field letter nor a blank nor a quote.
 QChar separatorOf(const QString& pattern, QChar fallback) {
-    for (const QChar c : pattern) {
+    for (const QChar c : pattern)
         if (!c.isLetter() && !c.isSpace() && c != QLatin1Char('\''))
             return c;
-    }
     return fallback;
 }
 

@@ -90,10 +90,9 @@ int DBGridModel::countOf(int column) const {
 }
 
 int DBGridModel::findPrefix(int column, const QString& prefix) const {
-    for (int row = 0; row < m_rowCount; ++row) {
+    for (int row = 0; row < m_rowCount; ++row)
         if (textAt(row, column).startsWith(prefix, Qt::CaseInsensitive))
             return row;
-    }
     return -1;
 }
 

@@ -83,10 +83,12 @@ void DBTableView::setDataSource(store::DataSource* source) {
         disconnect(dataSource(), nullptr, this, nullptr);
     m_model->setDataSource(source);
     if (source) {
-        connect(source, &store::DataSource::dataChanged, this, [this](store::DataChange change) {
-            if (change != store::DataChange::FieldChanged)
-                scheduleFollow();
-        });
+        connect(
+            source, &store::DataSource::dataChanged, this,
+            [this](store::DataChange change) {
+                if (change != store::DataChange::FieldChanged)
+                    scheduleFollow();
+            });
     }
     scheduleFollow();
 }
@@ -144,8 +146,9 @@ void DBTableView::setGridLineColor(const QColor& color) {
 }
 
 bool DBTableView::isFooterVisible() const {
-    return std::any_of(m_columns.cbegin(), m_columns.cend(),
-                       [](const DBGridColumn* column) { return column->footerCount(); });
+    return std::any_of(
+        m_columns.cbegin(), m_columns.cend(),
+        [](const DBGridColumn* column) { return column->footerCount(); });
 }
 
 QString DBTableView::footerText(int column) const {

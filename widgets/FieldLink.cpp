@@ -72,7 +72,8 @@ void FieldLink::commit() {
 }
 
 void FieldLink::commitReporting() {
-    runHandler(control(), [this] { commit(); });
+    runHandler(
+        control(), [this] { commit(); });
 }
 
 void FieldLink::write(const std::function<void(store::Field&)>& assign) {

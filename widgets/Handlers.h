@@ -45,7 +45,8 @@ QMetaObject::Connection connectHandler(Sender* sender, Signal signal, Receiver* 
         [receiver, method](auto&&... args)
             -> decltype(std::invoke(method, receiver, std::forward<decltype(args)>(args)...),
                         void()) {
-            runHandler(receiver, [&] { std::invoke(method, receiver, args...); });
+            runHandler(
+                receiver, [&] { std::invoke(method, receiver, args...); });
         });
 }
 

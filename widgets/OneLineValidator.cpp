@@ -13,11 +13,10 @@ void OneLineValidator::setLimitFor(const store::Field* field, const QString& val
 }
 
 QValidator::State OneLineValidator::validate(QString& input, int&) const {
-    for (QChar& c : input) {
+    for (QChar& c : input)
         if (c == u'\n' || c == u'\r' || c == u'\t' || c == QChar::LineSeparator ||
             c == QChar::ParagraphSeparator)
             c = u' ';
-    }
     const qsizetype length = store::characterCount(input);
     if (m_limit > 0 && length > m_limit) {
         m_refusedLength = length;

@@ -19,22 +19,26 @@ void showUnminimized(QWidget* window) {
 // After the window manager's own handling of the minimise, which would undo a restore made while
 // its state change is still being delivered.
 void restoreLater(QWidget* window) {
-    QTimer::singleShot(0, window, [window, owner = QPointer<QWidget>(window->parentWidget())] {
-        showUnminimized(owner ? owner->window() : nullptr);
-        showUnminimized(window);
-        window->raise();
-        window->activateWindow();
-    });
+    QTimer::singleShot(
+        0, window,
+        [window, owner = QPointer<QWidget>(window->parentWidget())] {
+            showUnminimized(owner ? owner->window() : nullptr);
+            showUnminimized(window);
+            window->raise();
+            window->activateWindow();
+        });
 }
 
 } // namespace
 
 void restoreWhenMinimized(QWidget* window) {
-    hookEvent(window, QEvent::WindowStateChange, [window](QObject*, QEvent*) {
-        if (window->isMinimized())
-            restoreLater(window);
-        return false;
-    });
+    hookEvent(
+        window, QEvent::WindowStateChange,
+        [window](QObject*, QEvent*) {
+            if (window->isMinimized())
+                restoreLater(window);
+            return false;
+        });
 }
 
 } // namespace widgets

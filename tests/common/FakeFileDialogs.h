@@ -17,9 +17,8 @@ public:
                      QString* selectedFilter) override {
         captions << caption;
         suggestedNames << suggestedName;
-        if (!filterToChoose.isEmpty()) {
+        if (!filterToChoose.isEmpty())
             *selectedFilter = filterToChoose;
-        }
         return fileToSave;
     }
 

@@ -39,16 +39,14 @@ inline QStringList cutLabels(const QWidget* window) {
 // Pairs of visible widgets of the same parent that cover each other.
 inline QStringList overlappingWidgets(const QWidget* parent) {
     QList<const QWidget*> shown;
-    for (const QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    for (const QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (child->isVisibleTo(parent) && !child->isWindow())
             shown << child;
-    }
     QStringList pairs;
     for (int i = 0; i < shown.size(); ++i) {
-        for (int j = i + 1; j < shown.size(); ++j) {
+        for (int j = i + 1; j < shown.size(); ++j)
             if (shown[i]->geometry().intersects(shown[j]->geometry()))
                 pairs << shown[i]->objectName() + QLatin1Char('/') + shown[j]->objectName();
-        }
     }
     return pairs;
 }

@@ -23,10 +23,9 @@ QList<store::FieldDef> columnsOf(const QString& table) {
 
 // Column names come from the test code; only real columns are put into SQL text.
 void requireColumn(const QString& table, const QString& column) {
-    for (const store::FieldDef& def : columnsOf(table)) {
+    for (const store::FieldDef& def : columnsOf(table))
         if (def.name == column)
             return;
-    }
     throw store::Error(QStringLiteral("TestDatabase: no column '%1' in '%2'").arg(column, table));
 }
 

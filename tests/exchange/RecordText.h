@@ -29,9 +29,8 @@ inline QMap<QString, QString> recordColumns(const exchange::ContactRecord& r) {
 inline QString recordText(const exchange::ContactRecord& r) {
     QStringList lines;
     const QMap<QString, QString> columns = recordColumns(r);
-    for (auto it = columns.begin(); it != columns.end(); ++it) {
+    for (auto it = columns.begin(); it != columns.end(); ++it)
         lines << it.key() + '=' + it.value();
-    }
     return lines.join('\n');
 }
 

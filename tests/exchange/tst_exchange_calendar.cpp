@@ -40,12 +40,10 @@ QList<QDate> occurrences(icalcomponent* event, const QDate& from, const QDate& t
     for (icaltimetype next = icalrecur_iterator_next(iterator); !icaltime_is_null_time(next);
          next = icalrecur_iterator_next(iterator)) {
         const QDate date(next.year, next.month, next.day);
-        if (date > to) {
+        if (date > to)
             break;
-        }
-        if (date >= from) {
+        if (date >= from)
             dates.append(date);
-        }
     }
     icalrecur_iterator_free(iterator);
     return dates;

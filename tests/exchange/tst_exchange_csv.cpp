@@ -22,9 +22,8 @@ QList<ContactRecord> contactsOf(const QByteArray& file) {
     const QList<exchange::CsvRow> rows = exchange::readCsv(file, QStringLiteral("in.csv"));
     const exchange::CsvColumns columns(rows);
     QList<ContactRecord> contacts;
-    for (const exchange::CsvRow& row : rows.mid(1)) {
+    for (const exchange::CsvRow& row : rows.mid(1))
         contacts.append(columns.contact(row.fields));
-    }
     return contacts;
 }
 
@@ -207,9 +206,8 @@ void tst_exchange_csv::readsSlashDatesInTheFilesOrder() {
     QFETCH(QByteArray, file);
     QFETCH(QStringList, birthdays);
     QStringList read;
-    for (const ContactRecord& contact : contactsOf(file)) {
+    for (const ContactRecord& contact : contactsOf(file))
         read << recordColumns(contact).value("rd");
-    }
     QCOMPARE(read, birthdays);
 }
 

@@ -72,9 +72,8 @@ private slots:
 void tst_exchange_table::writtenRecordFillsEachColumnOfItsName() {
     TestDatabase db;
     const qint64 id = exchange::ContactWriter(db.connection()).insert(recordOfColumns());
-    for (auto it = kColumns.begin(); it != kColumns.end(); ++it) {
+    for (auto it = kColumns.begin(); it != kColumns.end(); ++it)
         QCOMPARE(db.value("danni", it.key(), id), it.value());
-    }
 }
 
 void tst_exchange_table::readRecordTakesEachColumnOfItsName() {

@@ -216,9 +216,8 @@ void tst_exchange_vcard::readsSeveralCards() {
     QCOMPARE(cards.size(), 3);
     QCOMPARE(cards.at(1).line, 6);
     QStringList names;
-    for (const exchange::VCard& card : cards) {
+    for (const exchange::VCard& card : cards)
         names << exchange::contactFromCard(card).familia;
-    }
     QCOMPARE(names, (QStringList{"A", "B", "C"}));
 }
 

@@ -57,10 +57,9 @@ QString entryValue(const QString& file, const QString& key) {
     if (!entry.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
     const QString prefix = key + QLatin1Char('=');
-    for (const QString& line : QString::fromUtf8(entry.readAll()).split(QLatin1Char('\n'))) {
+    for (const QString& line : QString::fromUtf8(entry.readAll()).split(QLatin1Char('\n')))
         if (line.startsWith(prefix))
             return line.mid(prefix.size());
-    }
     return {};
 }
 
@@ -148,9 +147,8 @@ void tst_install_layout::installedFiles() {
     expected.append(joined(autostartDir, QStringLiteral("vantik.desktop")));
     for (const QString& file : std::as_const(expected))
         QVERIFY2(files.contains(file), qPrintable(file + " is missing"));
-    for (const QString& file : files) {
+    for (const QString& file : files)
         QVERIFY2(expected.contains(file), qPrintable(file + " was not expected"));
-    }
     const QString vantik = installedFile(joined(autostartDir, QStringLiteral("vantik.desktop")));
     // At login, a user without an address book sees nothing.
     QCOMPARE(entryValue(vantik, QStringLiteral("Exec")),

@@ -479,10 +479,9 @@ void tst_keyring_service::readmeStoreLineStoresThePassword() {
     QFile readme(QStringLiteral(README_PATH));
     QVERIFY(readme.open(QIODevice::ReadOnly | QIODevice::Text));
     QString line;
-    for (const QString& text : QString::fromUtf8(readme.readAll()).split('\n')) {
+    for (const QString& text : QString::fromUtf8(readme.readAll()).split('\n'))
         if (text.startsWith(QLatin1String("secret-tool store ")))
             line = text;
-    }
     QVERIFY2(!line.isEmpty(), "the README has no secret-tool store line");
     const QString folder = newFolder(QStringLiteral("readme"));
     createFile(folder, QStringLiteral("readme-password"));

@@ -58,11 +58,10 @@ private:
 
     QStringList alertsOf(const QStringList& log) {
         QStringList alerts;
-        for (const QString& line : log) {
+        for (const QString& line : log)
             if (line != QLatin1String("step") && line != QLatin1String("finish") &&
                 !line.startsWith(QLatin1String("start ")))
                 alerts << line;
-        }
         return alerts;
     }
 

@@ -76,9 +76,8 @@ void tst_tools_carddav::initTestCase() {
     m_radicale = QStandardPaths::findExecutable(QStringLiteral("radicale"));
     m_vdirsyncer = QStandardPaths::findExecutable(QStringLiteral("vdirsyncer"));
     m_khal = QStandardPaths::findExecutable(QStringLiteral("khal"));
-    if (m_radicale.isEmpty() || m_vdirsyncer.isEmpty() || m_khal.isEmpty()) {
+    if (m_radicale.isEmpty() || m_vdirsyncer.isEmpty() || m_khal.isEmpty())
         QSKIP("radicale, vdirsyncer or khal is not installed (scripts/install-deps installs them)");
-    }
     QVERIFY(m_storage.isValid());
     m_port = freePort();
     QVERIFY(m_port != 0);
@@ -94,9 +93,8 @@ void tst_tools_carddav::initTestCase() {
         QTcpSocket probe;
         probe.connectToHost(QHostAddress::LocalHost, m_port);
         listening = probe.waitForConnected(100);
-        if (!listening) {
+        if (!listening)
             QTest::qWait(100);
-        }
     }
     QVERIFY2(listening, "radicale does not answer");
     m_network.setProxy(QNetworkProxy::NoProxy);
@@ -167,13 +165,11 @@ QString tst_tools_carddav::vdirsyncer(const QStringList& arguments) const {
         isolatedEnvironment(path("home"), QString::fromLatin1(kPassword));
     environment.insert("VDIRSYNCER_CONFIG", path("vdirsyncer.conf"));
     for (const char* proxy :
-         {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+         {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
         environment.remove(QLatin1String(proxy));
-    }
     const ProgramRun run = runProgram(m_vdirsyncer, arguments, m_dir->path(), environment);
-    if (run.exitCode != 0) {
+    if (run.exitCode != 0)
         qWarning("vdirsyncer %s: %s", qPrintable(arguments.join(' ')), qPrintable(run.err));
-    }
     return run.exitCode == 0 ? run.err + QString::fromUtf8(run.out) : QStringLiteral("failed");
 }
 
@@ -202,11 +198,9 @@ QVariant tst_tools_carddav::value(const QString& sql) const {
 // The name of the server's item whose text holds needle; empty when none does.
 QString tst_tools_carddav::serverItemWith(const QByteArray& needle) const {
     const QDir dir(collection("contacts"));
-    for (const QString& name : dir.entryList({"*.vcf"}, QDir::Files, QDir::Name)) {
-        if (contentsOf(dir.filePath(name)).contains(needle)) {
+    for (const QString& name : dir.entryList({"*.vcf"}, QDir::Files, QDir::Name))
+        if (contentsOf(dir.filePath(name)).contains(needle))
             return name;
-        }
-    }
     return QString();
 }
 
@@ -244,9 +238,8 @@ void tst_tools_carddav::contactsGoBothWaysThroughTheServer() {
     QByteArray phoneCard = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:phone-card-1\r\nN:FromPhone;Ana;;;"
                            "\r\nFN:Ana FromPhone\r\nTEL;TYPE=cell:0700 1\r\n"
                            "EMAIL;TYPE=home:ana@example.org\r\nPHOTO;ENCODING=b;TYPE=JPEG:";
-    for (qsizetype i = 0; i < photo.size(); i += 70) {
+    for (qsizetype i = 0; i < photo.size(); i += 70)
         phoneCard += (i == 0 ? "" : " ") + photo.mid(i, 70) + "\r\n";
-    }
     phoneCard += "END:VCARD\r\n";
     send("PUT", "phone-card-1.vcf", phoneCard);
     const QString changed = serverItemWith("TEL:mark0\r\n");

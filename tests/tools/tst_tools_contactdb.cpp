@@ -60,9 +60,8 @@ QStringList createdColumns(const QString& schema, const QString& table) {
                                     QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch match = create.match(schema);
     QStringList columns;
-    for (const QString& column : match.captured(1).split(',')) {
+    for (const QString& column : match.captured(1).split(','))
         columns.append(column.simplified());
-    }
     return columns;
 }
 
@@ -145,11 +144,10 @@ void tst_tools_contactdb::cleanup() {
 
 QProcessEnvironment tst_tools_contactdb::childEnvironment(const QString& password) const {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (password.isNull()) {
+    if (password.isNull())
         environment.remove(QStringLiteral("DatabasePassword"));
-    } else {
+    else
         environment.insert(QStringLiteral("DatabasePassword"), password);
-    }
     // No keyring, no settings and no display of the user who runs the tests can be reached.
     const QString home = m_dir->filePath(QStringLiteral("home"));
     environment.insert(QStringLiteral("HOME"), home);
@@ -195,18 +193,15 @@ bool readUntil(int terminal, const QByteArray& expected, QByteArray* screen) {
     constexpr int kWaitMs = 30000;
     constexpr int kStepMs = 100;
     for (int waited = 0; waited < kWaitMs; waited += kStepMs) {
-        if (!expected.isEmpty() && screen->contains(expected)) {
+        if (!expected.isEmpty() && screen->contains(expected))
             return true;
-        }
         pollfd ready{terminal, POLLIN, 0};
-        if (poll(&ready, 1, kStepMs) <= 0) {
+        if (poll(&ready, 1, kStepMs) <= 0)
             continue;
-        }
         char buffer[4096];
         const ssize_t got = read(terminal, buffer, sizeof buffer);
-        if (got <= 0) {
+        if (got <= 0)
             return expected.isEmpty();
-        }
         screen->append(buffer, got);
     }
     return false;
@@ -221,13 +216,11 @@ Run tst_tools_contactdb::passwdOnTerminal(const QByteArray& firstEntry,
                                           bool* echoesAfterwards) const {
     QByteArrayList variables;
     const QProcessEnvironment environment = childEnvironment(QString::fromLatin1(kPassword));
-    for (const QString& variable : environment.toStringList()) {
+    for (const QString& variable : environment.toStringList())
         variables.append(variable.toLocal8Bit());
-    }
     std::vector<char*> envp;
-    for (QByteArray& variable : variables) {
+    for (QByteArray& variable : variables)
         envp.push_back(variable.data());
-    }
     envp.push_back(nullptr);
     const QByteArray program = CONTACTDB_PATH;
     const QByteArray folder = QFile::encodeName(m_dir->path());
@@ -241,9 +234,8 @@ Run tst_tools_contactdb::passwdOnTerminal(const QByteArray& firstEntry,
         return run;
     }
     if (child == 0) {
-        if (chdir(folder.constData()) == 0) {
+        if (chdir(folder.constData()) == 0)
             execve(program.constData(), argv, envp.data());
-        }
         _exit(127);
     }
     QByteArray screen;
@@ -252,9 +244,8 @@ Run tst_tools_contactdb::passwdOnTerminal(const QByteArray& firstEntry,
     dialogue = dialogue && readUntil(terminal, "Repeat the new password: ", &screen);
     dialogue = dialogue && write(terminal, secondEntry.constData(), size_t(secondEntry.size())) > 0;
     readUntil(terminal, {}, &screen);
-    if (!dialogue) {
+    if (!dialogue)
         kill(child, SIGKILL);
-    }
     int status = 0;
     waitpid(child, &status, 0);
     termios settings{};
@@ -289,9 +280,8 @@ QList<Row> tst_tools_contactdb::rows(const QString& table, const QString& folder
     QList<Row> result;
     while (select.step()) {
         Row row;
-        for (int i = 0; i < select.columnCount(); ++i) {
+        for (int i = 0; i < select.columnCount(); ++i)
             row.insert(select.columnName(i), select.column(i));
-        }
         result.append(row);
     }
     return result;
@@ -333,11 +323,9 @@ void tst_tools_contactdb::dropFromFile(const QString& table, const QStringList& 
     }
     QStringList kept;
     store::Statement info(connection, QStringLiteral("PRAGMA table_info(%1)").arg(table), table);
-    while (info.step()) {
-        if (!columns.contains(info.column(1).toString())) {
+    while (info.step())
+        if (!columns.contains(info.column(1).toString()))
             kept.append(info.column(1).toString());
-        }
-    }
     connection.execute(
         QStringLiteral("CREATE TABLE copy AS SELECT %1 FROM %2").arg(kept.join(','), table));
     connection.execute(QStringLiteral("DROP TABLE ") + table);
@@ -411,9 +399,8 @@ constexpr qint64 kRowsWrittenBytes = 256 * 1024;
 qint64 largestFileSize(const QDir& folder) {
     qint64 largest = -1;
     QDirIterator files(folder.path(), QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
+    while (files.hasNext())
         largest = qMax(largest, files.nextFileInfo().size());
-    }
     return largest;
 }
 
@@ -442,11 +429,9 @@ void tst_tools_contactdb::createInterruptedLeavesNoPartFile_data() {
                                                        {"file begun", Moment::FileBegun},
                                                        {"rows written", Moment::RowsWritten},
                                                        {"file in place", Moment::FileInPlace}};
-    for (const auto& [signalName, signalNumber] : interruptions) {
-        for (const auto& [momentName, moment] : moments) {
+    for (const auto& [signalName, signalNumber] : interruptions)
+        for (const auto& [momentName, moment] : moments)
             QTest::addRow("%s, %s", signalName, momentName) << signalNumber << moment;
-        }
-    }
 }
 
 // Wherever the signal lands, 4rd.mdb is missing or whole, a caught signal leaves nothing else
@@ -460,17 +445,15 @@ void tst_tools_contactdb::createInterruptedLeavesNoPartFile() {
     QVERIFY(process.waitForStarted());
     QDeadlineTimer deadline(kProcessTimeoutMs);
     while (!reached(moment, folder) && process.state() == QProcess::Running &&
-           !deadline.hasExpired()) {
+           !deadline.hasExpired())
         process.waitForFinished(1);
-    }
     // Before the rename the signal must find contactdb at work, or the row proves nothing.
     QVERIFY2(moment == Moment::FileInPlace || process.state() == QProcess::Running,
              "contactdb finished before the moment came: raise kInterruptedContacts");
     // A finished process has the id 0, and kill(0, ...) would signal this test's whole group.
     const pid_t child = pid_t(process.processId());
-    if (child > 0) {
+    if (child > 0)
         kill(child, signalNumber);
-    }
     process.waitForFinished(kProcessTimeoutMs);
     QCOMPARE(process.state(), QProcess::NotRunning);
 
@@ -644,9 +627,8 @@ void tst_tools_contactdb::sampleContactsHaveVariety() {
     constexpr int count = 300;
     const QDate today = QDate::currentDate();
     createSample(count);
-    if (QDate::currentDate() != today) {
+    if (QDate::currentDate() != today)
         QSKIP("midnight passed while the sample was made");
-    }
     const QList<Row> contacts = rows(QStringLiteral("danni"));
     QCOMPARE(contacts.size(), count);
 
@@ -661,31 +643,26 @@ void tst_tools_contactdb::sampleContactsHaveVariety() {
         const QString familia = contact.value(QStringLiteral("familia")).toString();
         cyrillicNames += familia.contains(cyrillic) ? 1 : 0;
         latinNames += familia.contains(latin) ? 1 : 0;
-        for (const char* part : {"ime", "prezime", "familia"}) {
+        for (const char* part : {"ime", "prezime", "familia"})
             emptyParts += isEmptyText(contact.value(QLatin1String(part))) ? 1 : 0;
-        }
         multiLineAddresses += contact.value(QStringLiteral("adres")).toString().contains('\n');
         const QVariant rd = contact.value(QStringLiteral("rd"));
         if (!rd.isNull()) {
             months.insert(dateOf(rd).month());
-            for (int day = 0; day < 3; ++day) {
-                if (sameDayOfYear(dateOf(rd), today.addDays(day)) && dateOf(rd) < today) {
+            for (int day = 0; day < 3; ++day)
+                if (sameDayOfYear(dateOf(rd), today.addDays(day)) && dateOf(rd) < today)
                     dueBirthdays.insert(day);
-                }
-            }
         }
         for (int slot = 1; slot <= 4; ++slot) {
             const QVariant timer = contact.value(QStringLiteral("timer%1").arg(slot));
-            if (timer.isNull()) {
+            if (timer.isNull())
                 continue;
-            }
             const QDate date = dateOf(timer);
             pastEvents += date.year() < today.year() ? 1 : 0;
             futureEvents += date.year() > today.year() ? 1 : 0;
             const qint64 ahead = today.daysTo(date);
-            if (ahead >= 0 && ahead <= 2) {
+            if (ahead >= 0 && ahead <= 2)
                 dueEvents.insert(int(ahead));
-            }
         }
     }
     QVERIFY(cyrillicNames > 0);
@@ -703,20 +680,17 @@ void tst_tools_contactdb::sampleLoansHaveVariety() {
     constexpr int count = 300;
     createSample(count);
     QSet<qint64> ids;
-    for (const Row& contact : rows(QStringLiteral("danni"))) {
+    for (const Row& contact : rows(QStringLiteral("danni")))
         ids.insert(contact.value(QStringLiteral("id")).toLongLong());
-    }
     const QList<Row> loans = rows(QStringLiteral("zaemi"));
     QVERIFY(loans.size() >= count / 2 && loans.size() <= 2 * count);
 
     // An orphan loan names a deleted contact: an id the engine will never hand out again, so no
     // contact added later takes the loan over.
     qint64 lastIssuedId = 0;
-    for (const Row& sequence : rows(QStringLiteral("sqlite_sequence"))) {
-        if (sequence.value(QStringLiteral("name")) == QStringLiteral("danni")) {
+    for (const Row& sequence : rows(QStringLiteral("sqlite_sequence")))
+        if (sequence.value(QStringLiteral("name")) == QStringLiteral("danni"))
             lastIssuedId = sequence.value(QStringLiteral("seq")).toLongLong();
-        }
-    }
     int withDueDate = 0, withoutDueDate = 0, orphans = 0;
     for (const Row& loan : loans) {
         const bool due = !loan.value(QStringLiteral("date_back")).isNull();
@@ -745,11 +719,9 @@ void tst_tools_contactdb::sampleIsReproducible() {
     const QList<Row> first = rows(QStringLiteral("danni"));
     const QList<Row> second = rows(QStringLiteral("danni"), other.path());
     QCOMPARE(second.size(), first.size());
-    for (int i = 0; i < first.size(); ++i) {
-        for (const QString& column : texts) {
+    for (int i = 0; i < first.size(); ++i)
+        for (const QString& column : texts)
             QCOMPARE(second.at(i).value(column), first.at(i).value(column));
-        }
-    }
     QCOMPARE(rows(QStringLiteral("zaemi"), other.path()).size(),
              rows(QStringLiteral("zaemi")).size());
 }
@@ -759,14 +731,11 @@ void tst_tools_contactdb::sampleTextsFitTheirColumns() {
     const QList<QPair<QString, int>> sizes = {
         {"ime", 200}, {"prezime", 200}, {"familia", 200}, {"tel", 50},  {"tel1", 50},  {"tel2", 50},
         {"ts1", 200}, {"ts2", 200},     {"ts3", 200},     {"ts4", 200}, {"status", 50}};
-    for (const Row& contact : rows(QStringLiteral("danni"))) {
-        for (const auto& [column, size] : sizes) {
+    for (const Row& contact : rows(QStringLiteral("danni")))
+        for (const auto& [column, size] : sizes)
             QVERIFY2(contact.value(column).toString().size() <= size, qPrintable(column));
-        }
-    }
-    for (const Row& loan : rows(QStringLiteral("zaemi"))) {
+    for (const Row& loan : rows(QStringLiteral("zaemi")))
         QVERIFY(loan.value(QStringLiteral("what")).toString().size() <= 200);
-    }
 }
 
 void tst_tools_contactdb::shellReadsFileWithKey() {
@@ -827,9 +796,8 @@ void tst_tools_contactdb::fileHoldsNoReadableName() {
         for (const char* column : {"ime", "familia", "adres"}) {
             const QByteArray text = contact.value(QLatin1String(column)).toString().toUtf8();
             // Shorter byte strings could turn up in ciphertext by chance.
-            if (text.size() >= 6) {
+            if (text.size() >= 6)
                 secrets.append(text);
-            }
         }
     }
     QVERIFY(secrets.size() > 100);
@@ -840,9 +808,8 @@ void tst_tools_contactdb::fileHoldsNoReadableName() {
         QFile file(m_dir->filePath(name));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
-        for (const QByteArray& secret : secrets) {
+        for (const QByteArray& secret : secrets)
             QVERIFY2(!bytes.contains(secret), secret.constData());
-        }
     }
 }
 
@@ -913,9 +880,8 @@ void tst_tools_contactdb::passwdOnTerminalHidesEntries() {
 void tst_tools_contactdb::passwdOnFullDiskChangesNothing() {
     constexpr int kContacts = 5000; // about 1 MB, which the re-key writes to the -wal once more
     SmallDisk disk(m_dir->filePath(QStringLiteral("disk")), 4096);
-    if (!disk.mounted()) {
+    if (!disk.mounted())
         QSKIP(qPrintable(disk.skipReason()));
-    }
     createSample(kContacts, disk.path());
     QFile file(databasePath(disk.path()));
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -955,9 +921,8 @@ void tst_tools_contactdb::passwdOnUnwritableFileChangesNothing() {
     store::Connection writer(QStringLiteral("writer"));
     if (protect) {
         protection = std::make_unique<WriteProtection>(databasePath());
-        if (!protection->applied()) {
+        if (!protection->applied())
             QSKIP("the file cannot be write-protected here (chattr +i needs root and ext4)");
-        }
     } else {
         writer.open(databasePath(), QString::fromLatin1(kPassword));
         writer.execute(QStringLiteral("BEGIN IMMEDIATE"));
@@ -1060,9 +1025,8 @@ void tst_tools_contactdb::infoNamesMissingParts() {
     dropFromFile(table, columns);
     const Run run = contactdb({QStringLiteral("info")});
     QCOMPARE(run.exitCode, 1);
-    for (const QString& part : named) {
+    for (const QString& part : named)
         QVERIFY2(run.err.contains(QStringLiteral("has no ") + part + '\n'), qPrintable(run.err));
-    }
     QCOMPARE(run.err.count(QStringLiteral("has no ")), named.size());
 }
 
@@ -1120,9 +1084,8 @@ void tst_tools_contactdb::failures() {
     QVERIFY2(run.err.startsWith(QStringLiteral("contactdb: ")), qPrintable(run.err));
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     QVERIFY(password.isEmpty() || !run.err.contains(password));
-    if (fileContent.isEmpty()) {
+    if (fileContent.isEmpty())
         QVERIFY(!QFile::exists(databasePath()));
-    }
 }
 
 QTEST_GUILESS_MAIN(tst_tools_contactdb)

@@ -25,13 +25,11 @@ QByteArray contentsOf(const QString& path) {
 // Every file of a folder, name and contents, or the file itself.
 QByteArray exported(const QString& path) {
     const QDir folder(path);
-    if (!QFileInfo(path).isDir()) {
+    if (!QFileInfo(path).isDir())
         return contentsOf(path);
-    }
     QByteArray all;
-    for (const QString& name : folder.entryList(QDir::Files, QDir::Name)) {
+    for (const QString& name : folder.entryList(QDir::Files, QDir::Name))
         all += name.toUtf8() + '\n' + contentsOf(folder.filePath(name));
-    }
     return all;
 }
 
@@ -43,11 +41,9 @@ void writeFile(const QString& path, const QByteArray& data) {
 
 QByteArrayList uidLines(const QByteArray& cards) {
     QByteArrayList uids;
-    for (const QByteArray& line : cards.split('\n')) {
-        if (line.startsWith("UID:")) {
+    for (const QByteArray& line : cards.split('\n'))
+        if (line.startsWith("UID:"))
             uids.append(line);
-        }
-    }
     return uids;
 }
 
@@ -266,11 +262,10 @@ void tst_tools_exchange::refusedRecords() {
     writeFile(folder("a/") + name, file);
     const ProgramRun run = contactdb(QStringList{"import"} + options + QStringList{name});
     QCOMPARE(run.exitCode, exitCode);
-    if (exitCode == 0) {
+    if (exitCode == 0)
         QVERIFY2(QString::fromUtf8(run.out).contains(message), run.out.constData());
-    } else {
+    else
         QCOMPARE(run.err, message);
-    }
     QCOMPARE(contactCount("a"), contactsAfter);
 }
 
@@ -287,9 +282,8 @@ void tst_tools_exchange::badInputLeavesTheFileUnchanged_data() {
         << "bad.vcf: line 5: a new card begins before the card begun on line 1 has ended: "
            "END:VCARD is missing";
     QByteArray binary(4096, '\0');
-    for (int i = 0; i < binary.size(); ++i) {
+    for (int i = 0; i < binary.size(); ++i)
         binary[i] = char((i * 37) % 251);
-    }
     QTest::newRow("binary file") << binary
                                  << "bad.vcf: line 1: binary data (a NUL byte): this is not a "
                                     "vCard file";
@@ -324,9 +318,8 @@ void tst_tools_exchange::loansExportNamesTheirContact() {
     QCOMPARE(lines.first(), "zaemi_ID,what,date_zaem,date_back,client_ID,client_name\r");
     QCOMPARE(lines.size(), 200 + 2); // the header and the empty text after the last CRLF
     int named = 0;
-    for (const QByteArray& line : lines.mid(1, 200)) {
+    for (const QByteArray& line : lines.mid(1, 200))
         named += !line.endsWith(",\r");
-    }
     QVERIFY2(named > 180 && named < 200, "most loans name a contact, a few a deleted one");
 }
 

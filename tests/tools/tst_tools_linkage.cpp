@@ -20,14 +20,12 @@ namespace {
 // Standard output of a tool, or a null string when it cannot run.
 QString output(const QString& tool, const QStringList& arguments) {
     const QString path = QStandardPaths::findExecutable(tool);
-    if (path.isEmpty()) {
+    if (path.isEmpty())
         return {};
-    }
     QProcess process;
     process.start(path, arguments);
-    if (!process.waitForFinished() || process.exitCode() != 0) {
+    if (!process.waitForFinished() || process.exitCode() != 0)
         return {};
-    }
     return QString::fromLocal8Bit(process.readAllStandardOutput());
 }
 
@@ -36,9 +34,8 @@ QStringList directlyNeeded(const QString& program) {
         QStringLiteral("\\(NEEDED\\)\\s+Shared library: \\[([^]]+)\\]"));
     QStringList libraries;
     auto matches = needed.globalMatch(output(QStringLiteral("readelf"), {"-d", program}));
-    while (matches.hasNext()) {
+    while (matches.hasNext())
         libraries.append(matches.next().captured(1));
-    }
     return libraries;
 }
 
@@ -50,9 +47,8 @@ bool mentionsOtherEngine(const QString& text) {
 
 void tst_tools_linkage::linksSqlcipherAndNoOtherEngine_data() {
     QTest::addColumn<QString>("program");
-    for (const QString& program : QStringLiteral(BUILT_PROGRAMS).split('|')) {
+    for (const QString& program : QStringLiteral(BUILT_PROGRAMS).split('|'))
         QTest::newRow(qPrintable(QFileInfo(program).fileName())) << program;
-    }
 }
 
 void tst_tools_linkage::linksSqlcipherAndNoOtherEngine() {

@@ -47,21 +47,17 @@ QString dateText(double days) {
 
 QStringList linesOf(const QString& text) {
     QStringList lines;
-    for (const QString& line : text.split('\n')) {
-        if (!line.trimmed().isEmpty()) {
+    for (const QString& line : text.split('\n'))
+        if (!line.trimmed().isEmpty())
             lines << line.trimmed();
-        }
-    }
     return lines;
 }
 
 QList<QJsonObject> jsonLines(const QByteArray& output) {
     QList<QJsonObject> objects;
-    for (const QByteArray& line : output.split('\n')) {
-        if (!line.isEmpty()) {
+    for (const QByteArray& line : output.split('\n'))
+        if (!line.isEmpty())
             objects << QJsonDocument::fromJson(line).object();
-        }
-    }
     return objects;
 }
 
@@ -94,11 +90,9 @@ QString abookDifference(const QByteArray& shown, const QString& ours) {
 // The phones that are set, in column order, as every card lists them.
 QStringList phonesOf(const ContactRecord& r) {
     QStringList phones;
-    for (const QString& phone : {r.tel, r.tel1, r.tel2}) {
-        if (!phone.isEmpty()) {
+    for (const QString& phone : {r.tel, r.tel1, r.tel2})
+        if (!phone.isEmpty())
             phones << phone;
-        }
-    }
     return phones;
 }
 
@@ -171,9 +165,8 @@ QList<ProgramRun> tst_tools_readers::runAll(const QString& program,
         }
         for (const auto& process : processes) {
             ProgramRun run;
-            if (process->waitForFinished(60000)) {
+            if (process->waitForFinished(60000))
                 run.exitCode = process->exitCode();
-            }
             run.out = process->readAllStandardOutput();
             run.err = QString::fromUtf8(process->readAllStandardError());
             runs << run;
@@ -196,11 +189,9 @@ void tst_tools_readers::khardListsAndShowsEveryContact() {
         runAll(khard, {{"-c", config.fileName(), "list", "--parsable"}}).first();
     QVERIFY2(list.exitCode == 0, qPrintable(list.err));
     QStringList listed;
-    for (const QByteArray& line : list.out.split('\n')) {
-        if (!line.isEmpty()) {
+    for (const QByteArray& line : list.out.split('\n'))
+        if (!line.isEmpty())
             listed << QString::fromUtf8(line.split('\t').first());
-        }
-    }
     QStringList uids;
     QList<QStringList> shows;
     for (const ContactRecord& contact : m_contacts) {
@@ -217,9 +208,8 @@ void tst_tools_readers::khardListsAndShowsEveryContact() {
         const QString shown = QString::fromUtf8(runs.at(i).out);
         QVERIFY2(runs.at(i).exitCode == 0, qPrintable(runs.at(i).err));
         QStringList expected{"Name: " + exchange::nameOrNone(contact.displayName())};
-        if (contact.rd != 0) {
+        if (contact.rd != 0)
             expected << "Birthday: " + dateText(contact.rd);
-        }
         expected << phonesOf(contact) << linesOf(contact.adres) << linesOf(contact.other);
         for (const QString& text : expected) {
             QVERIFY2(shown.contains(text.trimmed()),
@@ -295,9 +285,8 @@ void tst_tools_readers::icalendarHasAYearlyRuleOnEveryBirthday() {
             .first();
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QMap<QString, QVariantMap> components;
-    for (const QJsonObject& component : jsonLines(run.out)) {
+    for (const QJsonObject& component : jsonLines(run.out))
         components.insert(component.value("uid").toString(), component.toVariantMap());
-    }
     int expected = 0;
     for (const ContactRecord& contact : m_contacts) {
         if (contact.rd != 0) {

@@ -33,9 +33,8 @@ mode_t modeOf(const QString& path) {
 // What tells a file that was written again from one left alone.
 QString stampOf(const QString& path) {
     struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return QString();
-    }
     return QStringLiteral("%1/%2.%3")
         .arg(info.st_ino)
         .arg(info.st_mtim.tv_sec)
@@ -46,9 +45,8 @@ QString stampOf(const QString& path) {
 QStringList stamps(const QString& folder) {
     QStringList result;
     const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name))
         result.append(name + ' ' + stampOf(dir.filePath(name)));
-    }
     return result;
 }
 
@@ -56,20 +54,17 @@ QStringList stamps(const QString& folder) {
 QByteArray folderContents(const QString& folder) {
     QByteArray all;
     const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
+    for (const QString& name : dir.entryList(QDir::Files, QDir::Name))
         all += name.toUtf8() + '\n' + contentsOf(dir.filePath(name));
-    }
     return all;
 }
 
 // The name of the card in folder whose text holds needle.
 QString cardWith(const QString& folder, const QByteArray& needle) {
     const QDir dir(folder);
-    for (const QString& name : dir.entryList({"*.vcf"}, QDir::Files, QDir::Name)) {
-        if (contentsOf(dir.filePath(name)).contains(needle)) {
+    for (const QString& name : dir.entryList({"*.vcf"}, QDir::Files, QDir::Name))
+        if (contentsOf(dir.filePath(name)).contains(needle))
             return dir.filePath(name);
-        }
-    }
     return QString();
 }
 
@@ -194,9 +189,8 @@ void tst_tools_vdir::exportsAreTheOwnersAlone() {
         QVERIFY2(exported.exitCode == 0, qPrintable(exported.err));
         const QFileInfo written(path("a/" + output));
         const QDir folder = written.isDir() ? QDir(written.filePath()) : written.dir();
-        for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
+        for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden))
             QCOMPARE(modeOf(folder.filePath(name)), mode_t(0600));
-        }
         if (written.isDir()) {
             QCOMPARE(modeOf(path("a/new")), mode_t(0700));
             QCOMPARE(modeOf(written.filePath()), mode_t(0700));
@@ -221,9 +215,8 @@ void tst_tools_vdir::aLinkPlantedInTheFolderIsNeverFollowed() {
     QCOMPARE(cards.size(), 3);
     writeWholeFile(path("victim"), "the user's own file\n");
     QVERIFY(QDir().mkpath(path("a/second")));
-    for (const QString& card : cards) {
+    for (const QString& card : cards)
         QVERIFY(QFile::link(path("victim"), path("a/second/" + linkName.arg(card))));
-    }
 
     const ProgramRun run = contactdb({"export", "--format", "vcard", "--output", "second/"});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
@@ -235,9 +228,8 @@ void tst_tools_vdir::aLinkPlantedInTheFolderIsNeverFollowed() {
     // Nothing is left under a temporary name.
     const QStringList hidden =
         QDir(path("a/second")).entryList({".*"}, QDir::Hidden | QDir::Files | QDir::System);
-    for (const QString& name : hidden) {
+    for (const QString& name : hidden)
         QVERIFY2(name == ".contactdb-state" || name.endsWith(".part"), qPrintable(name));
-    }
 }
 
 void tst_tools_vdir::aFailedReplaceSaysWhy() {
@@ -294,9 +286,8 @@ void tst_tools_vdir::folderExportWritesOnlyWhatChangedAndRemovesOnlyItsOwn() {
     QVERIFY(gone >= 0);
     QVERIFY2(after.size() < before.size(), "the removed contact's files are gone");
     int changed = 0;
-    for (const QString& file : after) {
+    for (const QString& file : after)
         changed += before.contains(file) ? 0 : 1;
-    }
     QVERIFY2(changed >= 2, "the state and the changed contact's files are written again");
     QVERIFY2(changed < 8, "and nothing else");
     QVERIFY(folderContents(path("a/out")).contains("Changed"));
@@ -397,9 +388,8 @@ void tst_tools_vdir::syncKeepsWhatAPhoneAddedToACard() {
     create(0);
     const QByteArray photo = QByteArray(3000, 'x').toBase64();
     QByteArray extras = "EMAIL;TYPE=home:ana@example.org\r\nPHOTO;ENCODING=b;TYPE=JPEG:";
-    for (qsizetype i = 0; i < photo.size(); i += 70) {
+    for (qsizetype i = 0; i < photo.size(); i += 70)
         extras += (i == 0 ? "" : " ") + photo.mid(i, 70) + "\r\n";
-    }
     extras += "X-PHONE-APP-ID:1234\r\n";
     QVERIFY(QDir().mkpath(path("a/cards")));
     writeWholeFile(path("a/cards/ana.vcf"), phoneCard("ana-on-phone", "Petrova", extras));

@@ -156,10 +156,9 @@ void TestLoans::cleanup() {
 
 void TestLoans::selectContact(qint64 id) {
     store::DataSet* contacts = m_owner->tbldanni;
-    for (contacts->First(); !contacts->Eof(); contacts->Next()) {
+    for (contacts->First(); !contacts->Eof(); contacts->Next())
         if (contacts->FieldByName(QStringLiteral("id"))->AsInteger() == id)
             return;
-    }
     QFAIL("no such contact");
 }
 
@@ -197,10 +196,9 @@ QWidget* TestLoans::editCell(int row, int column) {
 }
 
 QLineEdit* TestLoans::openEditor() const {
-    for (auto* editor : grid()->viewport()->findChildren<QLineEdit*>()) {
+    for (auto* editor : grid()->viewport()->findChildren<QLineEdit*>())
         if (editor->isVisible())
             return editor;
-    }
     return nullptr;
 }
 
@@ -960,10 +958,9 @@ std::unique_ptr<TFtrelvo> TestLoans::showMainWindow(qint64 contact) {
     if (!QTest::qWaitFor([&] { return scanned->maximum() == 3 && scanned->value() == 3; }))
         return nullptr;
     store::DataSet* contacts = main->tbldanni;
-    for (contacts->First(); !contacts->Eof(); contacts->Next()) {
+    for (contacts->First(); !contacts->Eof(); contacts->Next())
         if (contacts->FieldByName(QStringLiteral("id"))->AsInteger() == contact)
             break;
-    }
     return main;
 }
 

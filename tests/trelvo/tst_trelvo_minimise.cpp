@@ -25,10 +25,9 @@ const QStringList kPrograms{QStringLiteral("Xvfb"), QStringLiteral("openbox"),
 
 QString missingPrograms() {
     QStringList missing;
-    for (const QString& program : kPrograms) {
+    for (const QString& program : kPrograms)
         if (QStandardPaths::findExecutable(program).isEmpty())
             missing << program;
-    }
     return missing.join(QLatin1String(", "));
 }
 

@@ -420,14 +420,16 @@ void TestNewPerson::opensOnPrivateInfoWithTheFocusOnTheTabs() {
     openMainWindow();
     QAction* opener = command(newContact ? "Action1" : "Action7");
     for (int opening = 0; opening < 2; ++opening) {
-        withEditor(opener, [](TfmNewPerson* editor) {
-            QCOMPARE(editor->windowTitle(), QStringLiteral("New Person"));
-            auto* pages = component<QTabWidget>(editor, QStringLiteral("PageControl1"));
-            QCOMPARE(pages->currentIndex(), 0);
-            QCOMPARE(QApplication::focusWidget(), pages->tabBar());
-            pages->setCurrentIndex(2); // the next opening starts on the first page again
-            pressOk(editor);
-        });
+        withEditor(
+            opener,
+            [](TfmNewPerson* editor) {
+                QCOMPARE(editor->windowTitle(), QStringLiteral("New Person"));
+                auto* pages = component<QTabWidget>(editor, QStringLiteral("PageControl1"));
+                QCOMPARE(pages->currentIndex(), 0);
+                QCOMPARE(QApplication::focusWidget(), pages->tabBar());
+                pages->setCurrentIndex(2); // the next opening starts on the first page again
+                pressOk(editor);
+            });
     }
 }
 

@@ -52,9 +52,8 @@ void TestTrelvoReload::cleanup() {
 
 void TestTrelvoReload::start() {
     m_db = std::make_unique<TestDatabase>();
-    for (const char* name : {"Ana", "Boris", "Vera"}) {
+    for (const char* name : {"Ana", "Boris", "Vera"})
         m_db->addContact({{QStringLiteral("ime"), QString::fromLatin1(name)}});
-    }
     m_boxes = std::make_unique<FakeMessageBoxes>();
     m_window = startMainWindow();
     QVERIFY(m_window);

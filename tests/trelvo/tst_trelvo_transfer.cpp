@@ -103,29 +103,25 @@ void TestTrelvoTransfer::cleanup() {
 QString TestTrelvoTransfer::writeFile(const QString& name, const QByteArray& data) {
     const QString path = m_db->folder() + '/' + name;
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
         return {};
-    }
     return path;
 }
 
 void TestTrelvoTransfer::drop(const QStringList& paths, bool* accepted) {
     QMimeData data;
     QList<QUrl> urls;
-    for (const QString& path : paths) {
+    for (const QString& path : paths)
         urls << QUrl::fromLocalFile(path);
-    }
     data.setUrls(urls);
     QWidget* target = view()->viewport();
     const QPoint where = target->rect().center();
     QDragEnterEvent enter(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &enter);
-    if (accepted) {
+    if (accepted)
         *accepted = enter.isAccepted();
-    }
-    if (!enter.isAccepted()) {
+    if (!enter.isAccepted())
         return;
-    }
     QDropEvent dropEvent(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &dropEvent);
 }
@@ -187,9 +183,8 @@ void TestTrelvoTransfer::contextMenuOffersTheThreeCommands() {
     QMenu* menu = m_window->findChild<QMenu*>(QStringLiteral("contactListMenu"));
     QVERIFY(menu);
     QStringList texts;
-    for (const QAction* item : menu->actions()) {
+    for (const QAction* item : menu->actions())
         texts << item->text();
-    }
     QCOMPARE(texts,
              (QStringList{"Import contacts…", "Export all contacts…", "Export this contact…"}));
     QCOMPARE(view()->contextMenuPolicy(), Qt::CustomContextMenu);
@@ -199,9 +194,8 @@ void TestTrelvoTransfer::contextMenuOffersTheThreeCommands() {
     menu->hide();
     // The toolbar keeps its eight commands and nothing else.
     const QToolBar* toolbar = m_window->findChild<QToolBar*>();
-    for (QAction* item : menu->actions()) {
+    for (QAction* item : menu->actions())
         QVERIFY(!toolbar->actions().contains(item));
-    }
 }
 
 void TestTrelvoTransfer::contextMenuImportsThePickedFiles() {
@@ -289,9 +283,8 @@ void TestTrelvoTransfer::exportThisContactWritesTheCardOfTheWholeExport() {
     m_db->addContact({{"ime", "Cy"}});
     m_window->tbldanni->Refresh();
     m_window->tbldanni->First();
-    while (!m_window->tbldanni->Eof() && m_window->tbldanniime->AsString() != "Bo") {
+    while (!m_window->tbldanni->Eof() && m_window->tbldanniime->AsString() != "Bo")
         m_window->tbldanni->Next();
-    }
     QCOMPARE(m_window->tbldanniime->AsString(), "Bo");
     const QList<exchange::ContactRecord> all =
         exchange::contactsForExport(*m_window->ADOConnection1);

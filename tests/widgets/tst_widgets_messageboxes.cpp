@@ -319,12 +319,14 @@ void TestWidgetsMessageBoxes::conflictAnsweredThroughTheRealBox() {
     window.setGeometry(10, 10, 100, 100);
     window.show();
     SeenBox seen;
-    const auto driver = whenBoxShows(&seen, [press](QMessageBox* box) {
-        if (press == QLatin1String("keepMine"))
-            box->grab().save(QDir(QCoreApplication::applicationDirPath())
-                                 .filePath(QStringLiteral("conflict-box.png")));
-        box->findChild<QAbstractButton*>(press)->click();
-    });
+    const auto driver = whenBoxShows(
+        &seen,
+        [press](QMessageBox* box) {
+            if (press == QLatin1String("keepMine"))
+                box->grab().save(QDir(QCoreApplication::applicationDirPath())
+                                     .filePath(QStringLiteral("conflict-box.png")));
+            box->findChild<QAbstractButton*>(press)->click();
+        });
     const widgets::HandlerResult result = widgets::runHandler(&window, [&] { table.Post(); });
     QCOMPARE(result,
              pending ? widgets::HandlerResult::BackToEditing : widgets::HandlerResult::Done);

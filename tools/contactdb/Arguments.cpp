@@ -23,9 +23,8 @@ Arguments parseCreate(QStringList options) {
     while (!options.isEmpty()) {
         const QString option = options.takeFirst();
         if (option == QLatin1String("--sample")) {
-            if (options.isEmpty()) {
+            if (options.isEmpty())
                 throw UsageError("--sample needs the number of contacts");
-            }
             result.sampleCount = parseSampleCount(options.takeFirst());
         } else if (option.startsWith(QLatin1String("--sample="))) {
             result.sampleCount = parseSampleCount(option.mid(int(qstrlen("--sample="))));
@@ -39,57 +38,45 @@ Arguments parseCreate(QStringList options) {
 Arguments parseInfo(const QStringList& options) {
     Arguments result{Arguments::Command::Info};
     for (const QString& option : options) {
-        if (option != QLatin1String("--list")) {
+        if (option != QLatin1String("--list"))
             throw UsageError(("unknown option for info: " + option).toStdString());
-        }
         result.list = true;
     }
     return result;
 }
 
 Arguments parsePasswd(const QStringList& options) {
-    if (!options.isEmpty()) {
+    if (!options.isEmpty())
         throw UsageError(("passwd takes no arguments: " + options.join(' ')).toStdString());
-    }
     return Arguments{Arguments::Command::Passwd};
 }
 
 } // namespace
 
 Arguments parseArguments(const QStringList& arguments) {
-    if (arguments.isEmpty()) {
+    if (arguments.isEmpty())
         throw UsageError("no command given");
-    }
     const QString command = arguments.first();
     const QStringList options = arguments.mid(1);
-    if (command == QLatin1String("create")) {
+    if (command == QLatin1String("create"))
         return parseCreate(options);
-    }
-    if (command == QLatin1String("passwd")) {
+    if (command == QLatin1String("passwd"))
         return parsePasswd(options);
-    }
-    if (command == QLatin1String("info")) {
+    if (command == QLatin1String("info"))
         return parseInfo(options);
-    }
-    if (command == QLatin1String("import")) {
+    if (command == QLatin1String("import"))
         return {Arguments::Command::Import, 0, false, parseImport(options)};
-    }
-    if (command == QLatin1String("export")) {
+    if (command == QLatin1String("export"))
         return {Arguments::Command::Export, 0, false, parseExport(options)};
-    }
-    if (command == QLatin1String("sync")) {
+    if (command == QLatin1String("sync"))
         return {Arguments::Command::Sync, 0, false, parseSync(options)};
-    }
-    if (command == QLatin1String("upcoming")) {
+    if (command == QLatin1String("upcoming"))
         return {Arguments::Command::Upcoming, 0, false, parseUpcoming(options)};
-    }
     if (command == QLatin1String("help") || command == QLatin1String("--help") ||
-        command == QLatin1String("-h")) {
+        command == QLatin1String("-h"))
         return Arguments{Arguments::Command::Help};
-    }
-    if (command == QLatin1String("--version")) {
+    if (command == QLatin1String("--version"))
         return Arguments{Arguments::Command::Version};
-    }
     throw UsageError(("unknown command: " + command).toStdString());
 }
 

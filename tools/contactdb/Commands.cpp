@@ -53,19 +53,16 @@ QStringList integrityCheck(store::Connection& connection) {
     store::Statement statement(connection, QStringLiteral("PRAGMA integrity_check"),
                                connection.objectName());
     QStringList lines;
-    while (statement.step()) {
+    while (statement.step())
         lines.append(statement.column(0).toString());
-    }
     return lines;
 }
 
 QString displayValue(const store::FieldDef& field, const QVariant& value) {
-    if (!value.isValid() || value.isNull()) {
+    if (!value.isValid() || value.isNull())
         return {};
-    }
-    if (field.type != store::FieldType::DateTime) {
+    if (field.type != store::FieldType::DateTime)
         return value.toString().replace('\n', QLatin1String(" / "));
-    }
     const double days = value.toDouble();
     const QString format = store::datetime::hasTimeOfDay(days) ? QStringLiteral("yyyy-MM-dd HH:mm")
                                                                : QStringLiteral("yyyy-MM-dd");
@@ -79,9 +76,8 @@ void listTable(store::Connection& connection, const QString& table,
     store::Statement select(connection, store::schema::selectSql(table, names), table);
     while (select.step()) {
         QStringList values;
-        for (int i = 0; i < columns.size(); ++i) {
+        for (int i = 0; i < columns.size(); ++i)
             values.append(displayValue(columns.at(i), select.column(i)));
-        }
         printOut(values.join(QLatin1String(" | ")) + '\n');
     }
 }

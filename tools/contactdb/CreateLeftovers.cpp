@@ -75,10 +75,9 @@ QList<CreateLeftover> createLeftovers(const QString& finalPath) {
 QStringList removeCreateLeftovers(const QString& finalPath) {
     const QString fileName = QFileInfo(finalPath).fileName();
     QStringList removed;
-    for (const CreateLeftover& leftover : createLeftovers(finalPath)) {
+    for (const CreateLeftover& leftover : createLeftovers(finalPath))
         if (!leftover.running && removeLeftover(leftover, fileName))
             removed.append(leftover.path);
-    }
     return removed;
 }
 

@@ -12,9 +12,8 @@ constexpr int kMaxDays = 366 * 10;
 bool takeValue(QStringList& options, const QString& name, QString* value) {
     const QString option = options.first();
     if (option == name) {
-        if (options.size() < 2) {
+        if (options.size() < 2)
             throw UsageError((name + " needs a value").toStdString());
-        }
         options.removeFirst();
         *value = options.takeFirst();
         return true;
@@ -44,24 +43,21 @@ void requireOneOf(const QString& option, const QString& value, const QStringList
 ExchangeOptions parseImport(const QStringList& arguments) {
     ExchangeOptions result;
     bool onlyFiles = false;
-    for (const QString& argument : arguments) {
-        if (onlyFiles || !argument.startsWith(QLatin1String("--"))) {
+    for (const QString& argument : arguments)
+        if (onlyFiles || !argument.startsWith(QLatin1String("--")))
             result.files.append(argument);
-        } else if (argument == QLatin1String("--")) {
+        else if (argument == QLatin1String("--"))
             onlyFiles = true;
-        } else if (argument == QLatin1String("--skip-invalid")) {
+        else if (argument == QLatin1String("--skip-invalid"))
             result.skipInvalid = true;
-        } else if (argument == QLatin1String("--dry-run")) {
+        else if (argument == QLatin1String("--dry-run"))
             result.dryRun = true;
-        } else if (argument == QLatin1String("--verbose")) {
+        else if (argument == QLatin1String("--verbose"))
             result.verbose = true;
-        } else {
+        else
             unknownOption(QStringLiteral("import"), argument);
-        }
-    }
-    if (result.files.isEmpty()) {
+    if (result.files.isEmpty())
         throw UsageError("import needs at least one vCard or CSV file");
-    }
     return result;
 }
 
@@ -72,28 +68,23 @@ ExchangeOptions parseExport(const QStringList& arguments) {
     while (!options.isEmpty()) {
         if (takeValue(options, QStringLiteral("--format"), &result.format) ||
             takeValue(options, QStringLiteral("--output"), &result.output) ||
-            takeValue(options, QStringLiteral("--vcard-version"), &version)) {
+            takeValue(options, QStringLiteral("--vcard-version"), &version))
             continue;
-        }
-        if (options.first() != QLatin1String("--loans")) {
+        if (options.first() != QLatin1String("--loans"))
             unknownOption(QStringLiteral("export"), options.first());
-        }
         result.loans = true;
         options.removeFirst();
     }
-    if (result.format.isEmpty()) {
+    if (result.format.isEmpty())
         throw UsageError("export needs --format vcard, csv or ics");
-    }
     requireOneOf(QStringLiteral("--format"), result.format, {"vcard", "csv", "ics"});
     if (!version.isEmpty()) {
         requireOneOf(QStringLiteral("--vcard-version"), version, {"4.0", "3.0"});
-        if (result.format != QLatin1String("vcard")) {
+        if (result.format != QLatin1String("vcard"))
             throw UsageError("--vcard-version goes with --format vcard");
-        }
     }
-    if (result.loans && result.format != QLatin1String("csv")) {
+    if (result.loans && result.format != QLatin1String("csv"))
         throw UsageError("--loans goes with --format csv");
-    }
     result.vcard3 = version == QLatin1String("3.0");
     return result;
 }
@@ -105,15 +96,13 @@ ExchangeOptions parseUpcoming(const QStringList& arguments) {
     QString days;
     while (!options.isEmpty()) {
         if (takeValue(options, QStringLiteral("--format"), &result.format) ||
-            takeValue(options, QStringLiteral("--days"), &days)) {
+            takeValue(options, QStringLiteral("--days"), &days))
             continue;
-        }
         unknownOption(QStringLiteral("upcoming"), options.first());
     }
     requireOneOf(QStringLiteral("--format"), result.format, {"text", "tsv"});
-    if (days.isEmpty()) {
+    if (days.isEmpty())
         return result;
-    }
     bool ok = false;
     result.days = days.toInt(&ok);
     if (!ok || result.days < 1 || result.days > kMaxDays) {
@@ -127,18 +116,15 @@ ExchangeOptions parseUpcoming(const QStringList& arguments) {
 
 ExchangeOptions parseSync(const QStringList& arguments) {
     ExchangeOptions result;
-    for (const QString& argument : arguments) {
-        if (argument == QLatin1String("--dry-run")) {
+    for (const QString& argument : arguments)
+        if (argument == QLatin1String("--dry-run"))
             result.dryRun = true;
-        } else if (argument.startsWith(QLatin1String("--"))) {
+        else if (argument.startsWith(QLatin1String("--")))
             unknownOption(QStringLiteral("sync"), argument);
-        } else {
+        else
             result.files.append(argument);
-        }
-    }
-    if (result.files.size() != 1) {
+    if (result.files.size() != 1)
         throw UsageError("sync needs one folder");
-    }
     return result;
 }
 

@@ -38,9 +38,8 @@ constexpr qsizetype kListedByDefault = 5;
 
 QString reportLines(const QString& label, const QStringList& lines, qsizetype count) {
     QString text;
-    for (const QString& line : lines) {
+    for (const QString& line : lines)
         text += label + line + '\n';
-    }
     if (count > lines.size()) {
         text += QStringLiteral("%1... and %2 more (--verbose lists every one)\n")
                     .arg(label)
@@ -84,21 +83,18 @@ void stream(const QString& output, const QString& what,
             const std::function<qsizetype(QIODevice& device)>& write) {
     if (output.isEmpty()) {
         QFile out;
-        if (!out.open(stdout, QIODevice::WriteOnly)) {
+        if (!out.open(stdout, QIODevice::WriteOnly))
             throw std::runtime_error(out.errorString().toStdString());
-        }
         write(out);
         return;
     }
     refuseFolder(output);
     QSaveFile file(output);
-    if (!exchange::openPrivately(file)) {
+    if (!exchange::openPrivately(file))
         throw std::runtime_error((output + ": " + file.errorString()).toStdString());
-    }
     const qsizetype count = write(file);
-    if (!file.commit()) {
+    if (!file.commit())
         throw std::runtime_error((output + ": " + file.errorString()).toStdString());
-    }
     printOut(QStringLiteral("exported %1 %2 to %3\n").arg(QString::number(count), what, output));
 }
 
@@ -189,9 +185,8 @@ int syncCommand(const ExchangeOptions& options) {
     const exchange::SyncReport report =
         exchange::syncVdir(connection, options.files.first(), options.dryRun);
     QString text;
-    for (const QString& line : report.lines) {
+    for (const QString& line : report.lines)
         text += line + '\n';
-    }
     text += QStringLiteral("%1 to the folder %2; to the file %3; %4 conflicts, %5 kept%6\n")
                 .arg(options.dryRun ? QStringLiteral("dry run:") : QStringLiteral("sync:"),
                      countsText(report.toFolder), countsText(report.toFile))

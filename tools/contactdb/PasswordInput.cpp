@@ -22,9 +22,8 @@ termios g_savedTerminal{};
 volatile sig_atomic_t g_echoIsOff = 0;
 
 extern "C" void restoreTerminalAndEnd(int signal) {
-    if (g_echoIsOff) {
+    if (g_echoIsOff)
         tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTerminal);
-    }
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -35,9 +34,8 @@ extern "C" void restoreTerminalAndEnd(int signal) {
 class EchoOff {
 public:
     EchoOff() {
-        if (tcgetattr(STDIN_FILENO, &g_savedTerminal) != 0) {
+        if (tcgetattr(STDIN_FILENO, &g_savedTerminal) != 0)
             return;
-        }
         for (size_t i = 0; i < std::size(kInterruptions); ++i) {
             struct sigaction handler {};
             handler.sa_handler = restoreTerminalAndEnd;
@@ -50,14 +48,12 @@ public:
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
     }
     ~EchoOff() {
-        if (!g_echoIsOff) {
+        if (!g_echoIsOff)
             return;
-        }
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_savedTerminal);
         g_echoIsOff = 0;
-        for (size_t i = 0; i < std::size(kInterruptions); ++i) {
+        for (size_t i = 0; i < std::size(kInterruptions); ++i)
             sigaction(kInterruptions[i], &m_previous[i], nullptr);
-        }
     }
     EchoOff(const EchoOff&) = delete;
     EchoOff& operator=(const EchoOff&) = delete;
@@ -67,16 +63,13 @@ private:
 };
 
 QString readLine(bool fromTerminal, const QString& prompt) {
-    if (fromTerminal) {
+    if (fromTerminal)
         printErr(prompt);
-    }
     std::string line;
-    if (!std::getline(std::cin, line)) {
+    if (!std::getline(std::cin, line))
         throw std::runtime_error("no new password given: the input ended");
-    }
-    if (!line.empty() && line.back() == '\r') {
+    if (!line.empty() && line.back() == '\r')
         line.pop_back();
-    }
     return QString::fromLocal8Bit(line.data(), qsizetype(line.size()));
 }
 
@@ -91,12 +84,10 @@ QString readNewPassword() {
         first = readLine(fromTerminal, QStringLiteral("New password: "));
         second = readLine(fromTerminal, QStringLiteral("Repeat the new password: "));
     }
-    if (first.isEmpty()) {
+    if (first.isEmpty())
         throw std::runtime_error("the new password is empty; nothing changed");
-    }
-    if (first != second) {
+    if (first != second)
         throw std::runtime_error("the two entries of the new password differ; nothing changed");
-    }
     return first;
 }
 

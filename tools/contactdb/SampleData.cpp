@@ -136,47 +136,40 @@ QVariant SampleGenerator::namePart(const QString& name, int emptyPercent) {
         // An empty part is sometimes null, sometimes an empty text; the programs treat both alike.
         return chance(50) ? QVariant() : QVariant(QString());
     }
-    if (chance(1)) {
+    if (chance(1))
         return QStringLiteral("  ");
-    }
     return name;
 }
 
 QDate SampleGenerator::pastBirthday(const QDate& day) {
     int year = day.year() - 18 - below(60);
-    while (!QDate::isValid(year, day.month(), day.day())) {
+    while (!QDate::isValid(year, day.month(), day.day()))
         --year; // 29 February needs a leap year
-    }
     return QDate(year, day.month(), day.day());
 }
 
 QVariant SampleGenerator::birthDate(int index) {
     const int slot = index % kDueBlock;
-    if (slot < kDueDays) {
+    if (slot < kDueDays)
         return store::datetime::fromDate(pastBirthday(m_today.addDays(slot)));
-    }
-    if (chance(12)) {
+    if (chance(12))
         return QVariant();
-    }
     const QDate newYear(1935 + below(78), 1, 1);
     return store::datetime::fromDate(newYear.addDays(below(newYear.daysInYear())));
 }
 
 QVariant SampleGenerator::address(bool cyrillic) {
-    if (chance(30)) {
+    if (chance(30))
         return QVariant();
-    }
     QStringList lines = (cyrillic ? pick(kCyrillicAddresses) : pick(kLatinAddresses)).split('\n');
-    if (chance(60)) {
+    if (chance(60))
         lines.removeLast();
-    }
     return lines.join('\n');
 }
 
 QVariant SampleGenerator::phone(int percent) {
-    if (!chance(percent)) {
+    if (!chance(percent))
         return QVariant();
-    }
     switch (below(3)) {
     case 0:
         return QStringLiteral("+359 88 %1 %2")
@@ -196,9 +189,8 @@ QVariant SampleGenerator::notes() {
 }
 
 QVariant SampleGenerator::eventTime(const QDate& date) {
-    if (!chance(40)) {
+    if (!chance(40))
         return store::datetime::fromDate(date);
-    }
     const QTime time(8 + below(14), 15 * below(4));
     return store::datetime::fromDateTime(QDateTime(date, time));
 }
@@ -226,9 +218,8 @@ ColumnValues SampleGenerator::contact(int index) {
     const QString first = cyrillic ? pick(kCyrillicFirst) : pick(kLatinFirst);
     const QString second = cyrillic ? pick(kCyrillicSecond) : pick(kLatinSecond);
     QString last = cyrillic || mixed ? pick(kCyrillicLast) : pick(kLatinLast);
-    if (chance(1)) {
+    if (chance(1))
         last = QString::fromUtf8(kLongLastName);
-    }
 
     QVariantList timers(store::schema::kEventCount);
     QVariantList texts(store::schema::kEventCount);
@@ -313,9 +304,8 @@ SampleCounts fillSample(store::Connection& connection, int contactCount, const Q
         const QString table = QLatin1String(store::schema::kContactsTable);
         store::Statement remove(connection,
                                 store::schema::deleteSql(table, QStringLiteral("id = ?")), table);
-        for (const qint64 id : deletedIds) {
+        for (const qint64 id : deletedIds)
             remove.run({id});
-        }
     }
     const int loanCount = contactIds.isEmpty() ? 0 : contactCount;
     {

@@ -18,19 +18,16 @@ TerminalProgress::TerminalProgress(const QString& label)
 }
 
 TerminalProgress::~TerminalProgress() {
-    if (m_percent >= 0) {
+    if (m_percent >= 0)
         printErr(QStringLiteral("\n"));
-    }
 }
 
 void TerminalProgress::show(qsizetype done, qsizetype total) {
-    if (!m_terminal || total < kMinimumTotal) {
+    if (!m_terminal || total < kMinimumTotal)
         return;
-    }
     const int percent = int(done * 100 / total);
-    if (percent == m_percent) {
+    if (percent == m_percent)
         return;
-    }
     m_percent = percent;
     const int filled = percent * kBarWidth / 100;
     printErr(QStringLiteral("\r%1 [%2%3] %4% %5/%6")
