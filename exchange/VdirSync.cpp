@@ -127,6 +127,7 @@ private:
     QList<QString> m_cardOrder;
     QList<Step> m_steps;
     QHash<QString, FileStamp> m_written;
+    bool m_stateLoaded = false;  // read already, to finish an interrupted run
     bool m_stateChanged = false; // true when a UID that needs no step holds other than recorded
     SyncReport m_report;
 };
@@ -134,7 +135,6 @@ private:
 void Sync::scanFile() {
     m_file.clear();
     m_fileOrder.clear();
-    m_file.reserve(m_state.entries().size());
     forEachContactForExport(m_connection, [this](const ContactRecord& contact) {
         const auto it = m_file.constFind(contact.uid);
         if (it != m_file.cend())
@@ -187,12 +187,16 @@ void Sync::scanCard(const VdirFile& file) {
     m_cardOrder.append(uid);
 }
 
+// The folder is listed while its state is read; each takes about as long.
 void Sync::scanFolder() {
     m_cards.clear();
     m_cardOrder.clear();
-    if (!m_folder.exists())
-        return;
-    const QList<VdirFile> files = m_folder.files(kCardSuffix);
+    std::future<QList<VdirFile>> listing = std::async(std::launch::async, [this] {
+        return m_folder.exists() ? m_folder.files(kCardSuffix) : QList<VdirFile>();
+    });
+    if (!m_stateLoaded)
+        m_state = VdirState::load(m_folder);
+    const QList<VdirFile> files = listing.get();
     m_cards.reserve(files.size());
     for (const VdirFile& file : files)
         scanCard(file);
@@ -457,6 +461,8 @@ QList<JournalEntry> journalEntries(const QByteArray& data, const QString& path) 
 void Sync::finishInterrupted() {
     if (!m_folder.stamp(kJournalName))
         return;
+    m_state = VdirState::load(m_folder);
+    m_stateLoaded = true;
     if (m_dryRun) {
         throw store::Error(QStringLiteral("%1: the last sync was interrupted; run sync without "
                                           "--dry-run to finish it")
@@ -497,15 +503,14 @@ void Sync::finishInterrupted() {
 SyncReport Sync::run() {
     if (!m_dryRun)
         m_folder.make();
-    m_state = VdirState::load(m_folder);
     finishInterrupted();
     // The file is read and written in one transaction: what another program saves meanwhile
     // waits for the commit, and is never overwritten by a plan made before it was saved.
     std::optional<store::Transaction> transaction;
     if (!m_dryRun)
         transaction.emplace(m_connection);
-    // The two sides are read at once: the file by the engine, the folder by the system's calls;
-    // neither touches what the other fills.
+    // The two sides are read at once: the file by the engine, the folder and its state by the
+    // system's calls; neither touches what the other fills.
     std::future<void> folder = std::async(std::launch::async, [this] { scanFolder(); });
     scanFile();
     folder.get();
