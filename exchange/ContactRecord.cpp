@@ -18,14 +18,6 @@ QVariant columnValue(double days) {
     return days == 0 ? QVariant() : QVariant(days);
 }
 
-void setFromColumn(QString* text, const QVariant& value) {
-    *text = value.toString();
-}
-
-void setFromColumn(double* days, const QVariant& value) {
-    *days = value.toDouble();
-}
-
 int columnSize(const QString& name) {
     static const QHash<QString, int> sizes = [] {
         QHash<QString, int> columns;
@@ -59,11 +51,16 @@ const std::vector<TextColumn>& textColumns() {
 }
 
 QString ContactRecord::displayName() const {
-    QStringList parts;
-    for (const QString& part : {ime, prezime, familia})
-        if (!part.trimmed().isEmpty())
-            parts.append(part.trimmed());
-    return parts.join(QLatin1Char(' '));
+    QString name;
+    for (const QString* part : {&ime, &prezime, &familia}) {
+        const QStringView trimmed = QStringView(*part).trimmed();
+        if (trimmed.isEmpty())
+            continue;
+        if (!name.isEmpty())
+            name.append(QLatin1Char(' '));
+        name.append(trimmed);
+    }
+    return name;
 }
 
 QHash<qint64, QString> contactNames(const QList<ContactRecord>& contacts) {
@@ -97,14 +94,6 @@ QVariantList columnValues(const ContactRecord& record) {
     QVariantList values;
     forEachColumn(record, [&](const auto& value) { values.append(columnValue(value)); });
     return values;
-}
-
-ContactRecord recordFromColumns(qint64 id, const QVariantList& values) {
-    ContactRecord record;
-    record.id = id;
-    qsizetype i = 0;
-    forEachColumn(record, [&](auto& value) { setFromColumn(&value, values.at(i++)); });
-    return record;
 }
 
 QString oversizedText(const ContactRecord& record) {

@@ -93,8 +93,6 @@ const std::vector<TextColumn>& textColumns();
 // The names of those columns; their values with empty texts and unset dates as null.
 QStringList contactColumnNames();
 QVariantList columnValues(const ContactRecord& record);
-// Fills a record from values in that same order.
-ContactRecord recordFromColumns(qint64 id, const QVariantList& values);
 
 // The first text column whose value is longer than the column holds, as a sentence naming the
 // column ("the first name (ime) has 201 characters, more than the 200 it holds"); empty if

@@ -14,6 +14,18 @@ QString contactsTable() {
     return QString::fromLatin1(store::schema::kContactsTable);
 }
 
+// A column as the record holds it, without a QVariant for the usual text or number: a read
+// visits every column of every contact. Anything else is converted as a QVariant would.
+void setFromColumn(QString* text, const store::Statement& select, int column) {
+    const std::optional<QByteArrayView> utf8 = select.columnText(column);
+    *text = utf8 ? QString::fromUtf8(*utf8) : select.column(column).toString();
+}
+
+void setFromColumn(double* days, const store::Statement& select, int column) {
+    const std::optional<double> number = select.columnNumber(column);
+    *days = number ? *number : select.column(column).toDouble();
+}
+
 // Each contact the clause after FROM danni picks, with its parameters bound.
 void visitContacts(store::Connection& connection, const QString& clause,
                    const QVariantList& parameters, const ContactVisitor& visit) {
@@ -25,11 +37,11 @@ void visitContacts(store::Connection& connection, const QString& clause,
                             contactsTable());
     for (int i = 0; i < parameters.size(); ++i)
         select.bind(i + 1, parameters.at(i));
-    QVariantList values(columns.size());
     while (select.step()) {
-        for (int i = 0; i < columns.size(); ++i)
-            values[i] = select.column(i + 1);
-        ContactRecord record = recordFromColumns(select.column(0).toLongLong(), values);
+        ContactRecord record;
+        record.id = select.column(0).toLongLong();
+        int column = 1;
+        forEachColumn(record, [&](auto& value) { setFromColumn(&value, select, column++); });
         visit(record);
     }
 }
