@@ -1,5 +1,7 @@
 #include "VCard.h"
 
+#include <algorithm>
+
 namespace exchange {
 
 namespace {
@@ -105,17 +107,24 @@ QString addressText(const QStringList& parts) {
     return joinedNonEmpty(lines).join(QLatin1Char('\n'));
 }
 
-QString escapedText(const QString& text) {
-    QString escaped;
-    escaped.reserve(text.size() + 8);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+QByteArray escapedText(QStringView text) {
+    // Every character escaped is ASCII, so the escapes are made on the UTF-8 bytes.
+    const QByteArray utf8 = text.toUtf8();
+    const auto special = [](char c) {
+        return c == '\r' || c == '\n' || c == '\\' || c == ',' || c == ';';
+    };
+    if (std::none_of(utf8.cbegin(), utf8.cend(), special))
+        return utf8;
+    QByteArray escaped;
+    escaped.reserve(utf8.size() + 8);
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char c = utf8.at(i);
+        if (c == '\r' && i + 1 < utf8.size() && utf8.at(i + 1) == '\n')
             continue; // CRLF is one line break
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
-            escaped.append(QLatin1String("\\n"));
-        else if (c == QLatin1Char('\\') || c == QLatin1Char(',') || c == QLatin1Char(';'))
-            escaped.append(QLatin1Char('\\')).append(c);
+        if (c == '\n' || c == '\r')
+            escaped.append("\\n");
+        else if (special(c))
+            escaped.append('\\').append(c);
         else
             escaped.append(c);
     }

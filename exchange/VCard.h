@@ -38,7 +38,7 @@ QString parameterText(const QString& value);
 // ADR's parts (post office box; extended address; street; locality; region; postal code;
 // country) as lines: the street lines, "postal code locality, region", the country.
 QString addressText(const QStringList& parts);
-// The escapes of vCard 3.0 and 4.0 text: backslash, comma, semicolon and line breaks.
-QString escapedText(const QString& text);
+// The escapes of vCard 3.0 and 4.0 text: backslash, comma, semicolon and line breaks; UTF-8.
+QByteArray escapedText(QStringView text);
 
 } // namespace exchange

@@ -321,24 +321,30 @@ ContactRecord CardReader::read() {
     return m_record;
 }
 
+constexpr qsizetype kFoldLimit = 75;
+
 // Folds at 75 octets without splitting a UTF-8 sequence; continuation lines begin with a blank.
-void appendFolded(QByteArray& out, const QByteArray& line) {
-    constexpr qsizetype kLimit = 75;
+void appendFolded(QByteArray& out, QByteArrayView line) {
     qsizetype start = 0;
-    qsizetype room = kLimit;
+    qsizetype room = kFoldLimit;
     while (line.size() - start > room) {
         qsizetype end = start + room;
         while ((static_cast<unsigned char>(line.at(end)) & 0xC0) == 0x80)
             --end;
-        out.append(line.constData() + start, end - start).append("\r\n ");
+        out.append(line.sliced(start, end - start)).append("\r\n ");
         start = end;
-        room = kLimit - 1;
+        room = kFoldLimit - 1;
     }
-    out.append(line.constData() + start, line.size() - start).append("\r\n");
+    out.append(line.sliced(start)).append("\r\n");
+}
+
+QByteArray dateText(double days, Style style) {
+    return datetext::formatDate(days, style).toLatin1();
 }
 
 // vCard 4.0 lines are folded at 75 octets as RFC 6350 asks; 3.0 lines are left whole, since
-// older readers (abook among them) do not join folded lines and lose their rest.
+// older readers (abook among them) do not join folded lines and lose their rest. Each line goes
+// straight into the card as UTF-8: an export writes millions of them.
 class CardWriter {
 public:
     explicit CardWriter(bool fold)
@@ -346,12 +352,16 @@ public:
         m_out.reserve(512);
     }
 
-    void add(const QString& nameAndParameters, const QString& value) {
-        const QByteArray line = (nameAndParameters + QLatin1Char(':') + value).toUtf8();
-        if (m_fold)
-            appendFolded(m_out, line);
-        else
-            m_out.append(line).append("\r\n");
+    void add(QByteArrayView nameAndParameters, QByteArrayView value) {
+        const qsizetype size = nameAndParameters.size() + 1 + value.size();
+        if (!m_fold || size <= kFoldLimit) {
+            m_out.append(nameAndParameters).append(':').append(value).append("\r\n");
+            return;
+        }
+        QByteArray line;
+        line.reserve(size);
+        line.append(nameAndParameters).append(':').append(value);
+        appendFolded(m_out, line);
     }
     QByteArray text() const { return m_out; }
 
@@ -370,43 +380,46 @@ QByteArray cardText(const ContactRecord& r, VCardVersion version) {
     const bool v4 = version == VCardVersion::V4;
     const Style style = v4 ? Style::Basic : Style::Extended;
     CardWriter card(v4);
-    card.add(QStringLiteral("BEGIN"), QStringLiteral("VCARD"));
-    card.add(QStringLiteral("VERSION"), v4 ? QStringLiteral("4.0") : QStringLiteral("3.0"));
-    card.add(QStringLiteral("UID"), r.uid);
+    card.add("BEGIN", "VCARD");
+    card.add("VERSION", v4 ? "4.0" : "3.0");
+    card.add("UID", r.uid.toUtf8());
     // abook drops a card whose FN is empty.
-    card.add(QStringLiteral("FN"), escapedText(nameOrNone(r.displayName())));
-    card.add(QStringLiteral("N"), QStringList{escapedText(r.familia), escapedText(r.ime),
-                                              escapedText(r.prezime), QString(), QString()}
-                                      .join(QLatin1Char(';')));
+    card.add("FN", escapedText(nameOrNone(r.displayName())));
+    card.add("N", escapedText(r.familia) + ';' + escapedText(r.ime) + ';' + escapedText(r.prezime) +
+                      ";;");
     if (r.rd != 0)
-        card.add(QStringLiteral("BDAY"), datetext::formatDate(r.rd, style));
+        card.add("BDAY", dateText(r.rd, style));
     if (!r.adres.isEmpty())
-        card.add(QStringLiteral("ADR"), QStringLiteral(";;%1;;;;").arg(escapedText(r.adres)));
+        card.add("ADR", ";;" + escapedText(r.adres) + ";;;;");
     // A phone after an empty column would come back one column early; X-PHONE-COLUMNS says
     // where each belongs without a parameter on TEL, which some readers take for its kind.
-    QStringList columns;
+    QByteArray columns;
+    int phoneCount = 0;
+    int lastColumn = 0;
     const QString* const phones[] = {&r.tel, &r.tel1, &r.tel2};
     for (int i = 0; i < 3; ++i) {
-        if (!phones[i]->isEmpty()) {
-            card.add(QStringLiteral("TEL"), escapedText(*phones[i]));
-            columns.append(QString::number(i + 1));
-        }
+        if (phones[i]->isEmpty())
+            continue;
+        card.add("TEL", escapedText(*phones[i]));
+        lastColumn = i + 1;
+        columns.append(columns.isEmpty() ? "" : ",").append(QByteArray::number(lastColumn));
+        ++phoneCount;
     }
-    if (!columns.isEmpty() && columns.last().toInt() != columns.size())
-        card.add(QStringLiteral("X-PHONE-COLUMNS"), columns.join(QLatin1Char(',')));
+    if (lastColumn != phoneCount)
+        card.add("X-PHONE-COLUMNS", columns);
     if (!r.other.isEmpty())
-        card.add(QStringLiteral("NOTE"), escapedText(r.other));
+        card.add("NOTE", escapedText(r.other));
     for (int i = 0; i < kEventCount; ++i) {
         if (r.timers[i] == 0 && r.texts[i].isEmpty())
             continue;
-        QString name = QStringLiteral("X-EVENT;X-SLOT=%1").arg(i + 1);
+        QByteArray name = "X-EVENT;X-SLOT=" + QByteArray::number(i + 1);
         if (r.timers[i] != 0)
-            name += QStringLiteral(";X-DATE=") + datetext::formatDate(r.timers[i], Style::Basic);
+            name += ";X-DATE=" + dateText(r.timers[i], Style::Basic);
         card.add(name, escapedText(r.texts[i]));
     }
     if (!r.status.isEmpty())
-        card.add(QStringLiteral("X-STATUS"), escapedText(r.status));
-    card.add(QStringLiteral("END"), QStringLiteral("VCARD"));
+        card.add("X-STATUS", escapedText(r.status));
+    card.add("END", "VCARD");
     return card.text();
 }
 

@@ -79,7 +79,7 @@ QList<QMap<QByteArray, QByteArray>> abookEntries(const QByteArray& text) {
 // abook keeps a value as the card writes it (escapes and all) and cuts it after 80 bytes.
 QString abookDifference(const QByteArray& shown, const QString& ours) {
     constexpr qsizetype kAbookFieldBytes = 80;
-    const QByteArray written = exchange::escapedText(ours).toUtf8();
+    const QByteArray written = exchange::escapedText(ours);
     const bool whole = shown == written;
     const bool cut = shown.size() == kAbookFieldBytes && written.startsWith(shown);
     return whole || cut
