@@ -33,6 +33,26 @@ QDate dateOf(const QRegularExpressionMatch& match) {
     return QDate(kYearlessYear, number(match, 7), number(match, 8));
 }
 
+// Exports write millions of dates, which QDate::toString formats far more slowly than this, with
+// the same digits: zero-padded, the year (1 to 9999, as stored values go) to four.
+void appendDigits(QString& text, int value, int width) {
+    char digits[12];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    for (int i = count; i < width; ++i)
+        text.append(QLatin1Char('0'));
+    while (count > 0)
+        text.append(QLatin1Char(digits[--count]));
+}
+
+void appendSeparator(QString& text, bool basic, QLatin1Char separator) {
+    if (!basic)
+        text.append(separator);
+}
+
 } // namespace
 
 bool isYearless(double days) {
@@ -81,15 +101,29 @@ std::optional<SlashOrder> slashOrderOf(const QString& text) {
 QString formatDate(double days, Style style) {
     const bool basic = style == Style::Basic;
     const QDate date = store::datetime::calendarDate(days);
-    if (isYearless(days))
-        return date.toString(basic ? QStringLiteral("--MMdd") : QStringLiteral("--MM-dd"));
-    const QString dateText =
-        date.toString(basic ? QStringLiteral("yyyyMMdd") : QStringLiteral("yyyy-MM-dd"));
-    if (!store::datetime::hasTimeOfDay(days))
-        return dateText;
+    if (!date.isValid())
+        return {};
+    QString text;
+    text.reserve(19);
+    if (isYearless(days)) {
+        text.append(QLatin1String("--"));
+    } else {
+        appendDigits(text, date.year(), 4);
+        appendSeparator(text, basic, QLatin1Char('-'));
+    }
+    appendDigits(text, date.month(), 2);
+    appendSeparator(text, basic, QLatin1Char('-'));
+    appendDigits(text, date.day(), 2);
+    if (isYearless(days) || !store::datetime::hasTimeOfDay(days))
+        return text;
     const QTime time = store::datetime::timeOfDay(days);
-    return dateText + QLatin1Char('T') +
-           time.toString(basic ? QStringLiteral("HHmmss") : QStringLiteral("HH:mm:ss"));
+    text.append(QLatin1Char('T'));
+    appendDigits(text, time.hour(), 2);
+    appendSeparator(text, basic, QLatin1Char(':'));
+    appendDigits(text, time.minute(), 2);
+    appendSeparator(text, basic, QLatin1Char(':'));
+    appendDigits(text, time.second(), 2);
+    return text;
 }
 
 } // namespace exchange::datetext

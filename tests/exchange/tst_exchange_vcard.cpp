@@ -1,6 +1,7 @@
 // vCard files as phones, web address books and our own export write them, read into contacts,
 // and contacts written as cards that read back unchanged.
 
+#include "DateText.h"
 #include "RecordText.h"
 #include "VCardMapping.h"
 #include "VCardReader.h"
@@ -76,6 +77,8 @@ private slots:
     void writtenCardReadsBackUnchanged();
     void writtenLinesAreFoldedForVersion4Only();
     void aNamelessContactGetsAFormattedName();
+    void datesAreWrittenInBothStyles_data();
+    void datesAreWrittenInBothStyles();
 };
 
 void tst_exchange_vcard::readsEveryVersionAndShape_data() {
@@ -329,6 +332,39 @@ void tst_exchange_vcard::aNamelessContactGetsAFormattedName() {
         QVERIFY2(text.contains("\r\nFN:(no name)\r\n"), text.constData());
         QVERIFY2(text.contains("\r\nN:;;  ;;\r\n"), text.constData());
     }
+}
+
+void tst_exchange_vcard::datesAreWrittenInBothStyles_data() {
+    QTest::addColumn<double>("days");
+    QTest::addColumn<QString>("basic");
+    QTest::addColumn<QString>("extended");
+
+    const auto day = [](int year, int month, int dayOfMonth) {
+        return store::datetime::fromDate(QDate(year, month, dayOfMonth));
+    };
+    QTest::newRow("a date") << day(1985, 4, 12) << "19850412"
+                            << "1985-04-12";
+    QTest::newRow("with its time of day")
+        << store::datetime::fromDateTime(QDateTime(QDate(2027, 1, 2), QTime(9, 5, 7)))
+        << "20270102T090507"
+        << "2027-01-02T09:05:07";
+    QTest::newRow("without a year") << day(exchange::datetext::kYearlessYear, 2, 29) << "--0229"
+                                    << "--02-29";
+    QTest::newRow("a year of one digit") << day(5, 3, 7) << "00050307"
+                                         << "0005-03-07";
+    QTest::newRow("the first day") << day(1, 1, 1) << "00010101"
+                                   << "0001-01-01";
+    QTest::newRow("outside the calendar") << day(9999, 12, 31) + 1 << ""
+                                          << "";
+}
+
+void tst_exchange_vcard::datesAreWrittenInBothStyles() {
+    QFETCH(double, days);
+    QFETCH(QString, basic);
+    QFETCH(QString, extended);
+    using exchange::datetext::Style;
+    QCOMPARE(exchange::datetext::formatDate(days, Style::Basic), basic);
+    QCOMPARE(exchange::datetext::formatDate(days, Style::Extended), extended);
 }
 
 QTEST_GUILESS_MAIN(tst_exchange_vcard)
