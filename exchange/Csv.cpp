@@ -3,6 +3,8 @@
 #include "Error.h"
 #include "TextDecoding.h"
 
+#include <algorithm>
+
 namespace exchange {
 
 namespace {
@@ -67,6 +69,26 @@ QString withoutAddedApostrophe(const QString& field) {
 
 bool isBlank(const CsvRow& row) {
     return row.fields.size() == 1 && row.fields.first().isEmpty();
+}
+
+// The separators and line breaks are ASCII, so they are looked for in the field's UTF-8 bytes,
+// which the line needs anyway; the blanks at the ends are Unicode's, looked for in the text.
+void appendCsvField(QByteArray& line, QStringView field) {
+    const bool apostrophe = needsApostrophe(field);
+    const QByteArray utf8 = field.toUtf8();
+    const bool quote =
+        std::any_of(
+            utf8.cbegin(), utf8.cend(),
+            [](char c) { return c == ',' || c == '"' || c == '\n' || c == '\r' || c == ';'; }) ||
+        (!field.isEmpty() && ((!apostrophe && field.front().isSpace()) || field.back().isSpace()));
+    if (quote)
+        line.append('"');
+    if (apostrophe)
+        line.append('\'');
+    if (quote)
+        line.append(QByteArray(utf8).replace('"', "\"\"")).append('"');
+    else
+        line.append(utf8);
 }
 
 } // namespace
@@ -134,20 +156,7 @@ QByteArray csvLine(const QStringList& fields) {
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i > 0)
             line.append(',');
-        const QString field =
-            needsApostrophe(fields.at(i)) ? QLatin1Char('\'') + fields.at(i) : fields.at(i);
-        const bool quote =
-            field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('"')) ||
-            field.contains(QLatin1Char('\n')) || field.contains(QLatin1Char('\r')) ||
-            field.contains(QLatin1Char(';')) ||
-            (!field.isEmpty() && (field.front().isSpace() || field.back().isSpace()));
-        if (!quote) {
-            line.append(field.toUtf8());
-            continue;
-        }
-        QString escaped = field;
-        escaped.replace(QLatin1Char('"'), QLatin1String("\"\""));
-        line.append('"').append(escaped.toUtf8()).append('"');
+        appendCsvField(line, fields.at(i));
     }
     return line.append("\r\n");
 }
