@@ -6,6 +6,7 @@
 #include "DateText.h"
 #include "ICalendar.h"
 #include "SyncedCard.h"
+#include "VdirWriter.h"
 
 #include "Connection.h"
 #include "Error.h"
@@ -161,15 +162,36 @@ QString vcardFileName(const ContactRecord& contact) {
                         QStringLiteral(".vcf"));
 }
 
-VdirWriteReport writeVCardFolder(const QString& folder, const QList<ContactRecord>& contacts,
-                                 VCardVersion version) {
+qsizetype writeVCardFolder(store::Connection& connection, const QString& folder,
+                           VCardVersion version) {
     VdirWriter writer(folder);
-    for (const ContactRecord& contact : contacts) {
+    qsizetype count = 0;
+    forEachContactForExport(connection, [&](const ContactRecord& contact) {
         const QByteArray card = cardText(contact, version);
         writer.add(
             {contact.uid, vcardFileName(contact), card, contentHash(card), contactHash(contact)});
-    }
-    return writer.finish();
+        ++count;
+    });
+    writer.finish();
+    return count;
+}
+
+qsizetype writeCalendarFolder(store::Connection& connection, const QString& folder,
+                              const QDateTime& stamp) {
+    const ReadSnapshot snapshot(connection);
+    const BorrowerNames names(connection);
+    VdirWriter writer(folder);
+    qsizetype count = 0;
+    forEachContactForExport(connection, [&](const ContactRecord& contact) {
+        addCalendarItems(writer, contact, stamp);
+        ++count;
+    });
+    const ContactUids uids(connection.fileSalt());
+    forEachLoan(connection, [&](const LoanRecord& loan) {
+        addCalendarItems(writer, loan, names.of(loan.clientId), uids, stamp);
+    });
+    writer.finish();
+    return count;
 }
 
 QByteArray contactsCsv(const QList<ContactRecord>& contacts) {

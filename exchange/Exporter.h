@@ -3,7 +3,6 @@
 #include "ContactRecord.h"
 #include "ContactTable.h"
 #include "VCardMapping.h"
-#include "VdirWriter.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -37,11 +36,12 @@ QByteArray vcardFile(const QList<ContactRecord>& contacts, VCardVersion version)
 // number.
 qsizetype writeVCards(store::Connection& connection, VCardVersion version, QIODevice& device);
 qsizetype writeContactsCsv(store::Connection& connection, QIODevice& device);
-// One .vcf per contact in folder (made 0700 when missing), named after its UID: the layout
-// that vdir-based programs read. A card whose file already holds it is not written again; the
-// cards of earlier exports whose contacts are gone are removed, and no other file.
-VdirWriteReport writeVCardFolder(const QString& folder, const QList<ContactRecord>& contacts,
-                                 VCardVersion version);
+// One .vcf per contact of the file in folder (made 0700 when missing), named after its UID: the
+// layout that vdir-based programs read. A card whose file already holds it is not written
+// again; the cards of earlier exports whose contacts are gone are removed, and no other file.
+// Each card is written as the forward read hands its contact over. Returns the contacts' number.
+qsizetype writeVCardFolder(store::Connection& connection, const QString& folder,
+                           VCardVersion version);
 QString vcardFileName(const ContactRecord& contact);
 
 QByteArray contactsCsv(const QList<ContactRecord>& contacts);
@@ -55,6 +55,11 @@ qsizetype writeLoansCsv(store::Connection& connection, QIODevice& device);
 // The file's contacts and loans as calendarFile writes them, onto device, as the forward reads
 // hand them over; the loans' contacts named as for writeLoansCsv. Returns the contacts' number.
 qsizetype writeCalendar(store::Connection& connection, const QDateTime& stamp, QIODevice& device);
+// The same items, one .ics each in folder (made 0700 when missing), as addCalendarItems writes
+// them; the items of earlier exports that are gone are removed, and no other file. Returns the
+// contacts' number.
+qsizetype writeCalendarFolder(store::Connection& connection, const QString& folder,
+                              const QDateTime& stamp);
 
 // Opens file for writing, readable by its owner only: also over an existing file of another
 // mode, which QSaveFile would take over.

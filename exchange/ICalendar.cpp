@@ -164,6 +164,19 @@ void addAll(const ComponentSink& out, const QList<ContactRecord>& contacts,
         addLoan(out, loan, names.value(loan.clientId), uids, stamp);
 }
 
+// Each component as a calendar file of its own, added to writer under its UID. Its DTSTAMP
+// apart, a file that holds the same component is left as it is.
+ComponentSink folderSink(VdirWriter& writer) {
+    return [&writer, frame = calendarFrame()](const QString& uid, const Component& component) {
+        const QByteArray file = frame.first + serialized(component) + frame.second;
+        writer.add({uid,
+                    vdirFileName(uid, QStringLiteral("item"), QStringLiteral(".ics")),
+                    file,
+                    contentHash(withoutStamp(file)),
+                    {}});
+    };
+}
+
 } // namespace
 
 QByteArray calendarFile(const QList<ContactRecord>& contacts, const QList<LoanRecord>& loans,
@@ -177,31 +190,16 @@ QByteArray calendarFile(const QList<ContactRecord>& contacts, const QList<LoanRe
     return file + end;
 }
 
-void forEachCalendarItem(const QList<ContactRecord>& contacts, const QList<LoanRecord>& loans,
-                         const ContactUids& uids, const QDateTime& stamp,
-                         const CalendarItemHandler& visit) {
-    // Not a structured binding: clang 14, which builds the fuzz target, cannot capture one.
-    const std::pair<QByteArray, QByteArray> frame = calendarFrame();
-    addAll(
-        [&](const QString& uid, const Component& component) {
-            visit(uid, frame.first + serialized(component) + frame.second);
-        },
-        contacts, loans, uids, utcOf(stamp));
+void addCalendarItems(VdirWriter& writer, const ContactRecord& contact, const QDateTime& stamp) {
+    const ComponentSink add = folderSink(writer);
+    const icaltimetype now = utcOf(stamp);
+    addBirthday(add, contact, now);
+    addEvents(add, contact, now);
 }
 
-VdirWriteReport writeCalendarFolder(const QString& folder, const QList<ContactRecord>& contacts,
-                                    const QList<LoanRecord>& loans, const ContactUids& uids,
-                                    const QDateTime& stamp) {
-    VdirWriter writer(folder);
-    forEachCalendarItem(
-        contacts, loans, uids, stamp, [&writer](const QString& uid, const QByteArray& file) {
-            writer.add({uid,
-                        vdirFileName(uid, QStringLiteral("item"), QStringLiteral(".ics")),
-                        file,
-                        contentHash(withoutStamp(file)),
-                        {}});
-        });
-    return writer.finish();
+void addCalendarItems(VdirWriter& writer, const LoanRecord& loan, const QString& borrower,
+                      const ContactUids& uids, const QDateTime& stamp) {
+    addLoan(folderSink(writer), loan, borrower, uids, utcOf(stamp));
 }
 
 QByteArray calendarHead() {

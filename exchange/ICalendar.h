@@ -28,18 +28,12 @@ QByteArray contactComponents(const ContactRecord& contact, const QDateTime& stam
 QByteArray loanComponent(const LoanRecord& loan, const QString& borrower, const ContactUids& uids,
                          const QDateTime& stamp);
 
-// The same items, each as a calendar file of its own with its UID: the layout of a calendar
-// vdir.
-using CalendarItemHandler = std::function<void(const QString& uid, const QByteArray& file)>;
-void forEachCalendarItem(const QList<ContactRecord>& contacts, const QList<LoanRecord>& loans,
-                         const ContactUids& uids, const QDateTime& stamp,
-                         const CalendarItemHandler& visit);
-
-// One .ics per item in folder (made 0700 when missing). An item whose file holds it apart from
-// its DTSTAMP is not written again, so a re-export of unchanged data changes no byte; the
-// items of earlier exports that are gone are removed, and no other file.
-VdirWriteReport writeCalendarFolder(const QString& folder, const QList<ContactRecord>& contacts,
-                                    const QList<LoanRecord>& loans, const ContactUids& uids,
-                                    const QDateTime& stamp);
+// The items of one contact (its birthday and dated events) or of one loan (its to-do), each as a
+// calendar file of its own, added to writer under its UID: the layout of a calendar vdir. An
+// item whose file holds it apart from its DTSTAMP is not written again, so a re-export of
+// unchanged data changes no byte.
+void addCalendarItems(VdirWriter& writer, const ContactRecord& contact, const QDateTime& stamp);
+void addCalendarItems(VdirWriter& writer, const LoanRecord& loan, const QString& borrower,
+                      const ContactUids& uids, const QDateTime& stamp);
 
 } // namespace exchange

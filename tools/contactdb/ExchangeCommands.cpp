@@ -154,18 +154,16 @@ int exportCommand(const ExchangeOptions& options) {
                [&](QIODevice& device) { return exchange::writeCalendar(connection, now, device); });
         return kExitOk;
     }
-    const QList<exchange::ContactRecord> contacts = exchange::contactsForExport(connection);
-    const QString count = QStringLiteral("%1 contacts").arg(contacts.size());
     if (vcard) {
-        exchange::writeVCardFolder(options.output, contacts, version);
-        printOut(QStringLiteral("exported %1 to %2, one .vcf each\n").arg(count, options.output));
+        const qsizetype count = exchange::writeVCardFolder(connection, options.output, version);
+        printOut(QStringLiteral("exported %1 contacts to %2, one .vcf each\n")
+                     .arg(QString::number(count), options.output));
         return kExitOk;
     }
-    exchange::writeCalendarFolder(options.output, contacts, exchange::readLoans(connection),
-                                  exchange::ContactUids(connection.fileSalt()),
-                                  QDateTime::currentDateTime());
-    printOut(QStringLiteral("exported the calendar of %1 to %2, one .ics each\n")
-                 .arg(count, options.output));
+    const qsizetype count =
+        exchange::writeCalendarFolder(connection, options.output, QDateTime::currentDateTime());
+    printOut(QStringLiteral("exported the calendar of %1 contacts to %2, one .ics each\n")
+                 .arg(QString::number(count), options.output));
     return kExitOk;
 }
 
