@@ -103,18 +103,23 @@ QString formatDate(double days, Style style) {
     const QDate date = store::datetime::calendarDate(days);
     if (!date.isValid())
         return {};
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    date.getDate(&year, &month, &day); // one calendar computation, not one for each part
+    const bool yearless = year == kYearlessYear;
     QString text;
     text.reserve(19);
-    if (isYearless(days)) {
+    if (yearless) {
         text.append(QLatin1String("--"));
     } else {
-        appendDigits(text, date.year(), 4);
+        appendDigits(text, year, 4);
         appendSeparator(text, basic, QLatin1Char('-'));
     }
-    appendDigits(text, date.month(), 2);
+    appendDigits(text, month, 2);
     appendSeparator(text, basic, QLatin1Char('-'));
-    appendDigits(text, date.day(), 2);
-    if (isYearless(days) || !store::datetime::hasTimeOfDay(days))
+    appendDigits(text, day, 2);
+    if (yearless || !store::datetime::hasTimeOfDay(days))
         return text;
     const QTime time = store::datetime::timeOfDay(days);
     text.append(QLatin1Char('T'));
