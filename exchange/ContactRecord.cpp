@@ -97,19 +97,33 @@ QVariantList columnValues(const ContactRecord& record) {
 }
 
 QString oversizedText(const ContactRecord& record) {
-    for (const TextColumn& column : textColumns()) {
-        const QString name = QString::fromLatin1(column.name);
-        const int size = columnSize(name);
-        const qsizetype length = store::characterCount(record.*column.member);
-        if (length > size)
-            return tooLong(QString::fromLatin1(column.meaning), name, length, size);
+    // Looked up once: an import checks every contact it reads.
+    static const std::vector<int> sizes = [] {
+        std::vector<int> columns;
+        for (const TextColumn& column : textColumns())
+            columns.push_back(columnSize(QString::fromLatin1(column.name)));
+        return columns;
+    }();
+    static const std::array<int, kEventCount> eventSizes = [] {
+        std::array<int, kEventCount> events{};
+        for (int i = 0; i < kEventCount; ++i)
+            events[i] = columnSize(QStringLiteral("ts%1").arg(i + 1));
+        return events;
+    }();
+    const std::vector<TextColumn>& columns = textColumns();
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const qsizetype length = store::characterCount(record.*columns[i].member);
+        if (length > sizes[i]) {
+            return tooLong(QString::fromLatin1(columns[i].meaning),
+                           QString::fromLatin1(columns[i].name), length, sizes[i]);
+        }
     }
     for (int i = 0; i < kEventCount; ++i) {
-        const QString name = QStringLiteral("ts%1").arg(i + 1);
-        const int size = columnSize(name);
         const qsizetype length = store::characterCount(record.texts[i]);
-        if (length > size)
-            return tooLong(QStringLiteral("the text of event %1").arg(i + 1), name, length, size);
+        if (length > eventSizes[i]) {
+            return tooLong(QStringLiteral("the text of event %1").arg(i + 1),
+                           QStringLiteral("ts%1").arg(i + 1), length, eventSizes[i]);
+        }
     }
     return {};
 }

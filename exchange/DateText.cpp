@@ -53,6 +53,30 @@ void appendSeparator(QString& text, bool basic, QLatin1Char separator) {
         text.append(separator);
 }
 
+// 19850412 or 1985-04-12, the forms the exports write, read without the pattern: an import
+// reads a date for nearly every contact. Anything else is left to the pattern.
+std::optional<QDate> plainDate(QStringView text) {
+    const bool dashed = text.size() == 10 && text.at(4) == u'-' && text.at(7) == u'-';
+    if (text.size() != 8 && !dashed)
+        return std::nullopt;
+    int digits[8];
+    int count = 0;
+    for (const QChar c : text)
+        if (c >= u'0' && c <= u'9')
+            digits[count++] = c.unicode() - u'0';
+        else if (!dashed || c != u'-')
+            return std::nullopt;
+    if (count != 8)
+        return std::nullopt;
+    const auto number = [&](int from, int length) {
+        int value = 0;
+        for (int i = from; i < from + length; ++i)
+            value = value * 10 + digits[i];
+        return value;
+    };
+    return QDate(number(0, 4), number(4, 2), number(6, 2));
+}
+
 } // namespace
 
 bool isYearless(double days) {
@@ -60,7 +84,14 @@ bool isYearless(double days) {
 }
 
 std::optional<double> parseDate(const QString& text) {
-    const QRegularExpressionMatch match = datePattern().match(text.trimmed());
+    const QString trimmed = text.trimmed();
+    const std::optional<QDate> plain = plainDate(trimmed);
+    if (plain) {
+        if (!plain->isValid())
+            return std::nullopt;
+        return store::datetime::fromDate(*plain);
+    }
+    const QRegularExpressionMatch match = datePattern().match(trimmed);
     if (!match.hasMatch())
         return std::nullopt;
     const QDate date = dateOf(match);

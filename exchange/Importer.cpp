@@ -148,7 +148,8 @@ private:
     bool refused(const ImportedContact& contact);
     void save(const ImportedContact& contact);
     qint64 idOfUid(const QString& uid);
-    void list(QStringList* lines, qsizetype* count, const QString& line) const;
+    void list(QStringList* lines, qsizetype* count, const ImportedContact& contact,
+              const QString& problem = {}) const;
 
     store::Connection& m_connection;
     ImportOptions m_options;
@@ -161,20 +162,26 @@ private:
     qint64 m_dryRunIds = 0;
 };
 
-void Import::list(QStringList* lines, qsizetype* count, const QString& line) const {
+// Counts the contact, and describes it only while the report still lists its kind: a sentence
+// for each of a million contacts would cost more than reading them.
+void Import::list(QStringList* lines, qsizetype* count, const ImportedContact& contact,
+                  const QString& problem) const {
     ++*count;
-    if (m_options.listed < 0 || lines->size() < m_options.listed)
-        lines->append(line);
+    if (m_options.listed >= 0 && lines->size() >= m_options.listed)
+        return;
+    const QString description = contact.description();
+    lines->append(problem.isEmpty() ? description : description + QStringLiteral(": ") + problem);
 }
 
 bool Import::refused(const ImportedContact& contact) {
     const QString problem = oversizedText(contact.record);
     if (problem.isEmpty())
         return false;
-    const QString message = contact.description() + QStringLiteral(": ") + problem;
-    if (!m_options.skipInvalid)
-        throw RefusedContact(message + QStringLiteral("; nothing was imported"));
-    list(&m_report.skipped, &m_report.skippedCount, message);
+    if (!m_options.skipInvalid) {
+        throw RefusedContact(contact.description() + QStringLiteral(": ") + problem +
+                             QStringLiteral("; nothing was imported"));
+    }
+    list(&m_report.skipped, &m_report.skippedCount, contact, problem);
     return true;
 }
 
@@ -203,13 +210,13 @@ void Import::save(const ImportedContact& contact) {
                                               "file, so it was not updated; nothing was imported")
                                    .arg(contact.description()));
         }
-        list(&m_report.updated, &m_report.updatedCount, contact.description());
+        list(&m_report.updated, &m_report.updatedCount, contact);
         return;
     }
     const qint64 newId = m_writer ? m_writer->insert(record) : --m_dryRunIds;
     if (!uid.isEmpty())
         m_ids->insert(UidKey(uid), newId);
-    list(&m_report.added, &m_report.addedCount, contact.description());
+    list(&m_report.added, &m_report.addedCount, contact);
 }
 
 ImportReport Import::finish() {

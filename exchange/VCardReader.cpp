@@ -7,6 +7,7 @@
 #include <QByteArrayView>
 #include <QIODevice>
 
+#include <algorithm>
 #include <utility>
 
 namespace exchange {
@@ -62,6 +63,23 @@ int lineOfFirstNul(QIODevice& device) {
     return found;
 }
 
+// A property's name as written before its parameters, trimmed and in upper case. The names
+// every card carries are shared, so that their lines cost no new text.
+QString propertyName(QByteArrayView written) {
+    static const QStringList common = {
+        QStringLiteral("BEGIN"), QStringLiteral("END"),      QStringLiteral("VERSION"),
+        QStringLiteral("UID"),   QStringLiteral("FN"),       QStringLiteral("N"),
+        QStringLiteral("TEL"),   QStringLiteral("NOTE"),     QStringLiteral("BDAY"),
+        QStringLiteral("ADR"),   QStringLiteral("X-EVENT"),  QStringLiteral("X-PHONE-COLUMNS"),
+        QStringLiteral("EMAIL"), QStringLiteral("X-STATUS"),
+    };
+    const QByteArrayView trimmed = written.trimmed();
+    for (const QString& name : common)
+        if (QLatin1StringView(trimmed).compare(name, Qt::CaseInsensitive) == 0)
+            return name;
+    return QString::fromUtf8(written).trimmed().toUpper();
+}
+
 bool isQuotedPrintable(const QByteArray& line) {
     const qsizetype colon = line.indexOf(':');
     return line.left(colon < 0 ? line.size() : colon).toUpper().contains("QUOTED-PRINTABLE");
@@ -80,7 +98,7 @@ private:
     [[noreturn]] void fail(int line, const QString& message) const {
         exchange::fail(m_source, line, message);
     }
-    bool nextLine(QByteArray* line);
+    bool nextLine(QByteArrayView* line);
     void readLines();
     void append(LogicalLine& logical, QByteArrayView part) const;
     VCardProperty property(const LogicalLine& logical) const;
@@ -94,6 +112,7 @@ private:
     QString m_source;
     const CardHandler& m_onCard;
     VCard m_card;
+    QByteArray m_line; // the buffer each physical line is read into
     int m_cardCount = 0;
     int m_lineCount = 0;
     bool m_inCard = false;
@@ -108,11 +127,22 @@ void Reader::append(LogicalLine& logical, QByteArrayView part) const {
     logical.text.append(part);
 }
 
-// One physical line without its '\n'; false at the end of the file.
-bool Reader::nextLine(QByteArray* line) {
+// One physical line without its '\n', valid until the next one; false at the end of the file.
+// Read into one buffer, grown for the longest line, so that a line costs no allocation.
+bool Reader::nextLine(QByteArrayView* line) {
+    constexpr qsizetype kInitialBytes = 64 * 1024;
     if (m_device.atEnd())
         return false;
-    *line = m_device.readLine();
+    qsizetype length = 0;
+    do {
+        if (m_line.size() - length < 2)
+            m_line.resize(std::max(m_line.size() * 2, kInitialBytes));
+        const qint64 read = m_device.readLine(m_line.data() + length, m_line.size() - length);
+        if (read <= 0)
+            break;
+        length += read;
+    } while (m_line.at(length - 1) != '\n' && !m_device.atEnd());
+    *line = QByteArrayView(m_line.constData(), length);
     if (line->endsWith('\n'))
         line->chop(1);
     return true;
@@ -123,13 +153,13 @@ bool Reader::nextLine(QByteArray* line) {
 // file nor a list of its lines is ever held.
 void Reader::readLines() {
     LogicalLine current;
-    QByteArray line;
+    QByteArrayView line;
     int number = 0;
     qint64 offset = m_device.pos();
     while (nextLine(&line)) {
         ++number;
         const qint64 lineOffset = std::exchange(offset, m_device.pos());
-        QByteArrayView physical(line);
+        QByteArrayView physical = line;
         if (number == 1 && physical.startsWith("\xEF\xBB\xBF"))
             physical = physical.sliced(3);
         // An iPhone ends its lines with CR CR LF; no value ends in a bare CR.
@@ -150,7 +180,7 @@ void Reader::readLines() {
             continue;
         if (current.line > 0)
             handle(property(current), current.line);
-        current.text.clear();
+        current.text.resize(0); // keeps its room for the next property
         current.line = number;
         current.offset = lineOffset;
         append(current, physical);
@@ -206,7 +236,7 @@ VCardProperty Reader::property(const LogicalLine& logical) const {
         ++at;
     VCardProperty property;
     property.line = logical.line;
-    const QString fullName = QString::fromUtf8(text.left(at)).trimmed().toUpper();
+    const QString fullName = propertyName(QByteArrayView(text).first(at));
     const qsizetype dot = fullName.lastIndexOf(QLatin1Char('.'));
     property.group = dot < 0 ? QString() : fullName.left(dot);
     property.name = fullName.mid(dot + 1);

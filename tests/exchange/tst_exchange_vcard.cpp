@@ -116,6 +116,16 @@ void tst_exchange_vcard::readsEveryVersionAndShape_data() {
         << crlf("BEGIN:VCARD\nVERSION:3.0\nN:Rossi;Lukas;;;\n"
                 "BDAY;X-APPLE-OMIT-YEAR=1604:1604-07-01\nEND:VCARD\n")
         << Columns{{"familia", "Rossi"}, {"ime", "Lukas"}, {"rd", "--07-01"}};
+    QTest::newRow("a birthday that is no day is kept as a line")
+        << crlf("BEGIN:VCARD\nVERSION:4.0\nN:Novak;Peter;;;\nBDAY:19850230\nEND:VCARD\n")
+        << Columns{{"familia", "Novak"}, {"ime", "Peter"}, {"other", "Birthday: 19850230"}};
+    QTest::newRow("names in lower case and with blanks")
+        << crlf("begin:vcard\nversion:3.0\nn :Novak;Peter;;;\nTel :0888\nbday:1990-13-01\n"
+                "End:VCard\n")
+        << Columns{{"familia", "Novak"},
+                   {"ime", "Peter"},
+                   {"tel", "0888"},
+                   {"other", "Birthday: 1990-13-01"}};
     QTest::newRow("4.0 birthday with a time and a zone")
         << crlf("BEGIN:VCARD\nVERSION:4.0\nN:Novak;Peter;;;\nBDAY:19900102T083000Z\nEND:VCARD\n")
         << Columns{{"familia", "Novak"}, {"ime", "Peter"}, {"rd", "1990-01-02T08:30:00"}};
