@@ -3,7 +3,10 @@
 #include "Error.h"
 #include "TextDecoding.h"
 
+#include <QBuffer>
+
 #include <algorithm>
+#include <utility>
 
 namespace exchange {
 
@@ -13,45 +16,63 @@ namespace {
     throw store::Error(QStringLiteral("%1: line %2: %3").arg(source).arg(line).arg(message));
 }
 
-QString decodedFile(const QByteArray& data, const QString& source) {
-    TextProblem wide;
-    const QByteArray utf8 = utf8Bytes(data, &wide);
-    if (wide)
-        fail(source, wide.line, wide.message);
-    const int binaryLine = lineOfFirstNul(utf8);
-    if (binaryLine > 0) {
-        fail(source, binaryLine,
-             QStringLiteral("binary data (a NUL byte): this is not a CSV file"));
-    }
-    const QByteArray body = utf8.startsWith("\xEF\xBB\xBF") ? utf8.mid(3) : utf8;
-    QString error;
-    QString text = decodedText(body, QString(), &error);
-    if (error.isEmpty())
-        return text;
-    const TextProblem invalid = firstInvalidUtf8(body, holdsUtf8Sequences(body));
-    fail(source, invalid ? invalid.line : 1, error);
-}
+// Reads a device in pieces that end at a line's end, so that no character is cut in two.
+class LinePieces {
+public:
+    explicit LinePieces(QIODevice& device)
+        : m_device(device) {}
 
-QChar separatorOf(const QString& text) {
-    int commas = 0;
-    int semicolons = 0;
-    int tabs = 0;
-    bool quoted = false;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('"')) {
-            quoted = !quoted;
-        } else if (!quoted && c == QLatin1Char('\n')) {
-            break;
-        } else if (!quoted) {
-            commas += c == QLatin1Char(',');
-            semicolons += c == QLatin1Char(';');
-            tabs += c == QLatin1Char('\t');
+    bool next(QByteArray* piece) {
+        constexpr qint64 kPieceBytes = 1024 * 1024;
+        *piece = std::exchange(m_rest, {});
+        while (!m_device.atEnd()) {
+            piece->append(m_device.read(kPieceBytes));
+            const qsizetype end = piece->lastIndexOf('\n');
+            if (end >= 0) {
+                m_rest = piece->sliced(end + 1);
+                piece->truncate(end + 1);
+                break;
+            }
+        }
+        return !piece->isEmpty();
+    }
+
+private:
+    QIODevice& m_device;
+    QByteArray m_rest;
+};
+
+// The separator the first line uses most outside quotes, counted over the file's first pieces
+// until that line ends. Separators and quotes are ASCII, so the bytes of UTF-8 text tell.
+class SeparatorCount {
+public:
+    void count(QByteArrayView bytes) {
+        for (qsizetype i = 0; i < bytes.size() && !m_done; ++i) {
+            const char c = bytes[i];
+            if (c == '"') {
+                m_quoted = !m_quoted;
+            } else if (!m_quoted && c == '\n') {
+                m_done = true;
+            } else if (!m_quoted) {
+                m_commas += c == ',';
+                m_semicolons += c == ';';
+                m_tabs += c == '\t';
+            }
         }
     }
-    if (semicolons > commas && semicolons >= tabs)
-        return QLatin1Char(';');
-    return tabs > commas ? QLatin1Char('\t') : QLatin1Char(',');
-}
+    QChar separator() const {
+        if (m_semicolons > m_commas && m_semicolons >= m_tabs)
+            return QLatin1Char(';');
+        return m_tabs > m_commas ? QLatin1Char('\t') : QLatin1Char(',');
+    }
+
+private:
+    int m_commas = 0;
+    int m_semicolons = 0;
+    int m_tabs = 0;
+    bool m_quoted = false;
+    bool m_done = false;
+};
 
 // A spreadsheet runs a cell that begins with one of these as a formula (CSV injection); the
 // export writes it after an apostrophe, which makes it text, as OWASP advises. A cell that
@@ -91,63 +112,147 @@ void appendCsvField(QByteArray& line, QStringView field) {
         line.append(utf8);
 }
 
-} // namespace
+// The rows of a text handed over in pieces that end at a line's end.
+class RowParser {
+public:
+    RowParser(QChar separator, const CsvRowHandler& onRow)
+        : m_separator(separator)
+        , m_onRow(onRow) {}
 
-QList<CsvRow> readCsv(const QByteArray& data, const QString& sourceName) {
-    const QString text = decodedFile(data, sourceName);
-    const QChar separator = separatorOf(text);
-    QList<CsvRow> rows;
-    CsvRow row{{}, 1};
-    QString field;
-    bool quoted = false;
-    int line = 1;
-    int quoteLine = 0;
-    const auto takeField = [&] {
-        row.fields.append(withoutAddedApostrophe(field));
-        field.clear();
-    };
-    const auto endRow = [&] {
+    void parse(const QString& text);
+    void finish(const QString& source);
+
+private:
+    void takeField() {
+        m_row.fields.append(withoutAddedApostrophe(m_field));
+        m_field.clear();
+    }
+    void endRow() {
         takeField();
-        if (!isBlank(row)) {
-            rows.append(row);
-        }
-        row = CsvRow{{}, line};
-    };
+        if (!isBlank(m_row))
+            m_onRow(m_row);
+        m_row = CsvRow{{}, m_line};
+    }
+
+    QChar m_separator;
+    const CsvRowHandler& m_onRow;
+    CsvRow m_row{{}, 1};
+    QString m_field;
+    bool m_quoted = false;
+    int m_line = 1;
+    int m_quoteLine = 0;
+};
+
+// A doubled quote never stands at a piece's end: a piece ends with its line.
+void RowParser::parse(const QString& text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c == QLatin1Char('\n'))
-            ++line;
-        if (quoted) {
+            ++m_line;
+        if (m_quoted) {
             if (c != QLatin1Char('"')) {
-                field.append(c);
+                m_field.append(c);
             } else if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
-                field.append(c);
+                m_field.append(c);
                 ++i;
             } else {
-                quoted = false;
+                m_quoted = false;
             }
-        } else if (c == QLatin1Char('"') && field.isEmpty()) {
-            quoted = true;
-            quoteLine = line;
-        } else if (c == separator) {
+        } else if (c == QLatin1Char('"') && m_field.isEmpty()) {
+            m_quoted = true;
+            m_quoteLine = m_line;
+        } else if (c == m_separator) {
             takeField();
         } else if (c == QLatin1Char('\n')) {
-            if (field.endsWith(QLatin1Char('\r')))
-                field.chop(1);
+            if (m_field.endsWith(QLatin1Char('\r')))
+                m_field.chop(1);
             endRow();
         } else {
-            field.append(c);
+            m_field.append(c);
         }
     }
-    if (quoted) {
-        fail(sourceName, quoteLine,
+}
+
+void RowParser::finish(const QString& source) {
+    if (m_quoted) {
+        fail(source, m_quoteLine,
              QStringLiteral("a quoted field begins here and never ends: a closing \" is missing "
                             "(is the file cut short?)"));
     }
-    if (field.endsWith(QLatin1Char('\r')))
-        field.chop(1);
-    if (!field.isEmpty() || !row.fields.isEmpty())
+    if (m_field.endsWith(QLatin1Char('\r')))
+        m_field.chop(1);
+    if (!m_field.isEmpty() || !m_row.fields.isEmpty())
         endRow();
+}
+
+} // namespace
+
+CsvFile::CsvFile(QIODevice& device, const QString& sourceName)
+    : m_device(&device)
+    , m_source(sourceName) {
+    // UTF-16 and UTF-32 files are rare: they are read whole and turned into UTF-8 first.
+    if (isWideText(device.peek(4))) {
+        TextProblem wide;
+        m_wide = std::make_unique<QBuffer>();
+        m_wide->setData(utf8Bytes(device.readAll(), &wide));
+        if (wide)
+            fail(m_source, wide.line, wide.message);
+        m_wide->open(QIODevice::ReadOnly);
+        m_device = m_wide.get();
+    }
+    m_start = m_device->pos() + (m_device->peek(3) == "\xEF\xBB\xBF" ? 3 : 0);
+    checkText();
+}
+
+CsvFile::~CsvFile() = default;
+
+// Binary data anywhere refuses the file before a byte that is not UTF-8 does; the sentence on
+// that byte tells whether the rest of the file is UTF-8, so the whole file is read first.
+void CsvFile::checkText() {
+    m_device->seek(m_start);
+    LinePieces pieces(*m_device);
+    SeparatorCount separators;
+    QByteArray piece;
+    int lines = 0;
+    int nulLine = 0;
+    QByteArray invalidPiece; // the piece with the first byte that is not UTF-8
+    int linesBeforeInvalid = 0;
+    bool fileIsUtf8 = false;
+    while (pieces.next(&piece)) {
+        separators.count(piece);
+        const int nul = nulLine == 0 ? lineOfFirstNul(piece) : 0;
+        nulLine = nul > 0 ? lines + nul : nulLine;
+        if (invalidPiece.isEmpty() && firstInvalidUtf8(piece, true)) {
+            invalidPiece = piece;
+            linesBeforeInvalid = lines;
+        }
+        fileIsUtf8 = fileIsUtf8 || holdsUtf8Sequences(piece);
+        lines += int(piece.count('\n'));
+    }
+    if (nulLine > 0)
+        fail(m_source, nulLine, QStringLiteral("binary data (a NUL byte): this is not a CSV file"));
+    const TextProblem invalid = firstInvalidUtf8(invalidPiece, fileIsUtf8);
+    if (invalid)
+        fail(m_source, linesBeforeInvalid + invalid.line, invalid.message);
+    m_separator = separators.separator();
+}
+
+void CsvFile::readRows(const CsvRowHandler& onRow) const {
+    m_device->seek(m_start);
+    LinePieces pieces(*m_device);
+    RowParser parser(m_separator, onRow);
+    QByteArray piece;
+    while (pieces.next(&piece))
+        parser.parse(QString::fromUtf8(piece));
+    parser.finish(m_source);
+}
+
+QList<CsvRow> readCsv(const QByteArray& data, const QString& sourceName) {
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QList<CsvRow> rows;
+    CsvFile(buffer, sourceName).readRows([&rows](const CsvRow& row) { rows.append(row); });
     return rows;
 }
 

@@ -82,8 +82,13 @@ void SplitCells::placeInto(ContactRecord* r, QStringList* extras) const {
 
 } // namespace
 
-CsvColumns::CsvColumns(const QList<CsvRow>& rows) {
-    const QStringList header = rows.isEmpty() ? QStringList() : rows.first().fields;
+CsvColumns::CsvColumns(const QList<CsvRow>& rows)
+    : CsvColumns(rows.isEmpty() ? QStringList() : rows.first().fields) {
+    for (qsizetype row = 1; row < rows.size(); ++row)
+        learnDates(rows.at(row).fields);
+}
+
+CsvColumns::CsvColumns(const QStringList& header) {
     bool birthMonth = false;
     for (const QString& name : header)
         birthMonth = birthMonth || normalised(name) == QLatin1String("birth month");
@@ -102,7 +107,6 @@ CsvColumns::CsvColumns(const QList<CsvRow>& rows) {
         m_loansList = m_loansList || key == QLatin1String("zaemi_id");
         m_columns.append(column);
     }
-    learnSlashOrder(rows);
 }
 
 bool CsvColumns::namesKnownColumns() const {
@@ -111,23 +115,16 @@ bool CsvColumns::namesKnownColumns() const {
         [](const Column& column) { return column.role != Role::Keep; });
 }
 
-void CsvColumns::learnSlashOrder(const QList<CsvRow>& rows) {
-    bool monthFirst = false;
-    for (qsizetype row = 1; row < rows.size(); ++row) {
-        const QStringList& fields = rows.at(row).fields;
-        for (qsizetype i = 0; i < qMin(fields.size(), m_columns.size()); ++i) {
-            const Role role = m_columns.at(i).role;
-            if ((role != Role::Rd && role != Role::Timer) || !fields.at(i).contains('/'))
-                continue;
-            const std::optional<datetext::SlashOrder> order = datetext::slashOrderOf(fields.at(i));
-            if (order == datetext::SlashOrder::DayFirst) {
-                m_slashOrder = *order;
-                return;
-            }
-            monthFirst = monthFirst || order == datetext::SlashOrder::MonthFirst;
-        }
+void CsvColumns::learnDates(const QStringList& fields) {
+    for (qsizetype i = 0; i < qMin(fields.size(), m_columns.size()) && !m_dayFirstSeen; ++i) {
+        const Role role = m_columns.at(i).role;
+        if ((role != Role::Rd && role != Role::Timer) || !fields.at(i).contains('/'))
+            continue;
+        const std::optional<datetext::SlashOrder> order = datetext::slashOrderOf(fields.at(i));
+        m_dayFirstSeen = order == datetext::SlashOrder::DayFirst;
+        if (order)
+            m_slashOrder = *order;
     }
-    m_slashOrder = monthFirst ? datetext::SlashOrder::MonthFirst : datetext::SlashOrder::DayFirst;
 }
 
 std::optional<double> CsvColumns::parsedDate(const QString& value) const {

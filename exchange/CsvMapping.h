@@ -19,6 +19,9 @@ public:
     // rows begin with the header row; the dates of the others tell whether the file writes
     // slash dates day or month first (day first unless only month first reads them).
     explicit CsvColumns(const QList<CsvRow>& rows);
+    // The same from the header row alone, then the other rows one by one as a file is read.
+    explicit CsvColumns(const QStringList& header);
+    void learnDates(const QStringList& fields);
 
     ContactRecord contact(const QStringList& fields) const;
     // Our own loans export is no contacts list.
@@ -50,12 +53,13 @@ private:
 
     // The meaning of a header name, normalised: Keep for a name without one.
     static Column meaning(const QString& key);
-    void learnSlashOrder(const QList<CsvRow>& rows);
     std::optional<double> parsedDate(const QString& value) const;
 
     QList<Column> m_columns;
     bool m_loansList = false;
+    // A date that reads only day first decides; else one that reads only month first does.
     datetext::SlashOrder m_slashOrder = datetext::SlashOrder::DayFirst;
+    bool m_dayFirstSeen = false;
 };
 
 // Our contacts CSV: the header and one row per contact, dates as 1985-04-12 or

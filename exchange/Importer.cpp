@@ -28,8 +28,7 @@ namespace exchange {
 
 namespace {
 
-// A CSV file is read whole into memory; far beyond any address book, and well within what a
-// QByteArray holds.
+// Several million contacts: a bigger file is no address book.
 constexpr qint64 kMaxFileBytes = qint64(1024) * 1024 * 1024;
 // Enough of a file's start to tell a vCard file from a CSV one.
 constexpr qint64 kSniffBytes = 67;
@@ -55,28 +54,39 @@ void cardsOf(QIODevice& file, const QString& source, const ReadingHandler& onCon
     });
 }
 
-void csvRecordsOf(const QByteArray& data, const QString& source, const ReadingHandler& onContact) {
-    const QList<CsvRow> rows = readCsv(data, source);
-    if (rows.isEmpty())
+// Two readings of the rows: the first learns the header and the order in which the file writes
+// its slash dates, and refuses a file that is no contacts list before any contact is handed
+// over; the second hands the contacts over.
+void csvRecordsOf(QIODevice& file, const QString& source, const ReadingHandler& onContact) {
+    const CsvFile csv(file, source);
+    std::optional<CsvColumns> columns;
+    csv.readRows([&columns](const CsvRow& row) {
+        if (columns)
+            columns->learnDates(row.fields);
+        else
+            columns.emplace(row.fields);
+    });
+    if (!columns)
         throw store::Error(QStringLiteral("%1: line 1: the file is empty").arg(source));
-    const CsvColumns columns(rows);
-    if (columns.isLoansList()) {
+    if (columns->isLoansList()) {
         throw store::Error(QStringLiteral("%1: line 1: this is a list of loans; only contacts "
                                           "can be imported")
                                .arg(source));
     }
-    if (!columns.namesKnownColumns()) {
+    if (!columns->namesKnownColumns()) {
         throw store::Error(QStringLiteral("%1: line 1: the first line names no column this "
                                           "program knows, such as Name, First Name, Last Name, "
                                           "Phone or Birthday: a CSV file must begin with a header "
                                           "row that names its columns")
                                .arg(source));
     }
-    for (qsizetype i = 1; i < rows.size(); ++i) {
-        onContact({columns.contact(rows.at(i).fields), source, QStringLiteral("record"), int(i),
-                   rows.at(i).line},
-                  data.size() * i / rows.size());
-    }
+    int number = -1; // the header is row 0
+    csv.readRows([&](const CsvRow& row) {
+        if (++number > 0)
+            onContact(
+                {columns->contact(row.fields), source, QStringLiteral("record"), number, row.line},
+                file.pos());
+    });
 }
 
 // A UID by a digest of its text: a million of them in a few tens of megabytes, and two
@@ -253,7 +263,7 @@ void readOneFile(const QString& path, const ReadingHandler& onContact) {
         cardsOf(file, source, onContact);
         return;
     }
-    csvRecordsOf(file.readAll(), source, onContact);
+    csvRecordsOf(file, source, onContact);
 }
 
 // Hands out the contacts of the files with an import's progress: the total is estimated from the

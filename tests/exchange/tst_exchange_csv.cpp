@@ -27,6 +27,13 @@ QList<ContactRecord> contactsOf(const QByteArray& file) {
     return contacts;
 }
 
+// Far more than the piece a file is read in at a time (a megabyte), so that what follows it
+// stands in a later piece.
+QByteArray manyRows(const QByteArray& row) {
+    constexpr qsizetype kBytes = 1100 * 1000;
+    return "Name,Notes\n" + row.repeated(kBytes / row.size());
+}
+
 QString readError(const QByteArray& data) {
     try {
         exchange::readCsv(data, QStringLiteral("in.csv"));
@@ -48,6 +55,7 @@ private slots:
     void mapsCommonColumnNames();
     void readsSlashDatesInTheFilesOrder_data();
     void readsSlashDatesInTheFilesOrder();
+    void readsQuotedLinesAcrossPieces();
     void refusesBadInput_data();
     void refusesBadInput();
     void ownCsvReadsBackUnchanged();
@@ -211,6 +219,19 @@ void tst_exchange_csv::readsSlashDatesInTheFilesOrder() {
     QCOMPARE(read, birthdays);
 }
 
+void tst_exchange_csv::readsQuotedLinesAcrossPieces() {
+    // The quoted field's lines reach from the first piece into the second.
+    const QByteArray start = "Name,Notes\n" + QByteArray("Ana,line\n").repeated(115000);
+    const QByteArray quoted = QByteArray("x\n").repeated(20000) + "end";
+    const QList<exchange::CsvRow> rows = exchange::readCsv(
+        start + "Bob,\"" + quoted + "\"\nEve,\"a \"\"b\"\"\"\n", QStringLiteral("in.csv"));
+    QCOMPARE(rows.size(), 115003);
+    QCOMPARE(rows.at(115001).fields, (QStringList{"Bob", QString::fromLatin1(quoted)}));
+    QCOMPARE(rows.at(115001).line, 115002);
+    QCOMPARE(rows.last().fields, (QStringList{"Eve", "a \"b\""}));
+    QCOMPARE(rows.last().line, 135003);
+}
+
 void tst_exchange_csv::refusesBadInput_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("message");
@@ -235,6 +256,24 @@ void tst_exchange_csv::refusesBadInput_data() {
     QTest::newRow("UTF-16 with a surrogate that has no pair")
         << QByteArray("\xff\xfeN\0a\0m\0e\0\n\0\x3d\xd8\n\0", 16)
         << "in.csv: line 2: the text is not valid UTF-16LE, which its byte-order mark names";
+
+    const QByteArray utf8 = manyRows("Зоя,ok\n");
+    const int lines = int(utf8.count('\n'));
+    QTest::newRow("a bad byte far into a UTF-8 file")
+        << utf8 + "Ana,caf\xe9\n"
+        << QStringLiteral("in.csv: line %1: the byte 0xE9 after \"Ana,caf\" is not valid UTF-8, "
+                          "though the rest of the file is: mend or remove that byte")
+               .arg(lines + 1);
+    const QByteArray badByteFirst = "Name\nJos\xe9\n" + manyRows("Ana,ok\n");
+    QTest::newRow("binary data after a bad byte, far into the file")
+        << badByteFirst + QByteArray("x\0", 2)
+        << QStringLiteral("in.csv: line %1: binary data (a NUL byte): this is not a CSV file")
+               .arg(badByteFirst.count('\n') + 1);
+    QTest::newRow("a quote that never closes, far into the file")
+        << utf8 + "Ana,\"open\n"
+        << QStringLiteral("in.csv: line %1: a quoted field begins here and never ends: a closing "
+                          "\" is missing (is the file cut short?)")
+               .arg(lines + 1);
 }
 
 void tst_exchange_csv::refusesBadInput() {
