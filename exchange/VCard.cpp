@@ -45,6 +45,8 @@ QStringList VCardProperty::types() const {
 }
 
 QString unescapedText(const QString& value, const QString& version) {
+    if (!value.contains(QLatin1Char('\\')))
+        return value; // most values: shared, not copied
     const bool version21 = isVersion21(version);
     QString text;
     text.reserve(value.size());

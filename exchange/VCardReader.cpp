@@ -300,7 +300,11 @@ void Reader::handle(VCardProperty property, int line) {
                                       "ended: END:VCARD is missing")
                            .arg(m_card.line));
         }
+        // The list keeps its room for the next card's properties.
+        QList<VCardProperty> properties = std::move(m_card.properties);
+        properties.clear();
         m_card = VCard{};
+        m_card.properties = std::move(properties);
         m_card.line = line;
         m_inCard = true;
         return;
