@@ -92,6 +92,7 @@ QStringList contactColumnNames() {
 
 QVariantList columnValues(const ContactRecord& record) {
     QVariantList values;
+    values.reserve(store::schema::kContactColumnCount); // with room for the id an update appends
     forEachColumn(record, [&](const auto& value) { values.append(columnValue(value)); });
     return values;
 }

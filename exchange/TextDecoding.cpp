@@ -17,7 +17,7 @@ int hexValue(char c) {
     return -1;
 }
 
-bool isAscii(const QByteArray& bytes) {
+bool isAscii(QByteArrayView bytes) {
     for (const char c : bytes)
         if (static_cast<unsigned char>(c) >= 0x80)
             return false;
@@ -138,7 +138,7 @@ TextProblem firstInvalidUtf8(QByteArrayView bytes, bool fileIsUtf8) {
             QStringLiteral("the byte 0x%1 %2 is not valid UTF-8%3").arg(byte, where, advice)};
 }
 
-QByteArray quotedPrintableDecoded(const QByteArray& data) {
+QByteArray quotedPrintableDecoded(QByteArrayView data) {
     QByteArray bytes;
     bytes.reserve(data.size());
     for (qsizetype i = 0; i < data.size(); ++i) {
@@ -154,13 +154,14 @@ QByteArray quotedPrintableDecoded(const QByteArray& data) {
     return bytes;
 }
 
-QString decodedText(const QByteArray& bytes, const QString& charset, QString* error) {
+QString decodedText(QByteArrayView bytes, const QString& charset, QString* error) {
     const bool utf8 =
         charset.isEmpty() || charset.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0;
     if (utf8 && isAscii(bytes))
         return QString::fromLatin1(bytes);
-    QStringDecoder decoder(utf8 ? "UTF-8" : charset.toLatin1().constData(),
-                           QStringConverter::Flag::Stateless);
+    QStringDecoder decoder =
+        utf8 ? QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless)
+             : QStringDecoder(charset.toLatin1().constData(), QStringConverter::Flag::Stateless);
     if (!decoder.isValid()) {
         *error = QStringLiteral("the character set \"%1\" is not known").arg(charset);
         return {};

@@ -34,10 +34,10 @@ bool holdsUtf8Sequences(QByteArrayView bytes);
 TextProblem firstInvalidUtf8(QByteArrayView bytes, bool fileIsUtf8);
 
 // Undoes quoted-printable (=XX); soft line breaks are joined before.
-QByteArray quotedPrintableDecoded(const QByteArray& data);
+QByteArray quotedPrintableDecoded(QByteArrayView data);
 
 // Text in the named character set, UTF-8 when none is named. Bytes that are not valid in it
 // leave a sentence in *error that says so and how to mend it.
-QString decodedText(const QByteArray& bytes, const QString& charset, QString* error);
+QString decodedText(QByteArrayView bytes, const QString& charset, QString* error);
 
 } // namespace exchange

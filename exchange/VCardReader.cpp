@@ -40,7 +40,7 @@ QString encodingOf(const VCardProperty& property) {
     return encodings.isEmpty() ? QString() : encodings.first().toUpper();
 }
 
-bool isBinary(const VCardProperty& property, const QByteArray& value) {
+bool isBinary(const VCardProperty& property, QByteArrayView value) {
     const QString encoding = encodingOf(property);
     return encoding == QLatin1String("B") || encoding == QLatin1String("BASE64") ||
            value.startsWith("data:");
@@ -63,15 +63,17 @@ int lineOfFirstNul(QIODevice& device) {
     return found;
 }
 
-// A property's name as written before its parameters, trimmed and in upper case. The names
-// every card carries are shared, so that their lines cost no new text.
-QString propertyName(QByteArrayView written) {
+// A property's or a parameter's name as written, trimmed and in upper case. The names the cards
+// of a big file carry on every line are shared, so that their lines cost no new text.
+QString upperName(QByteArrayView written) {
     static const QStringList common = {
-        QStringLiteral("BEGIN"), QStringLiteral("END"),      QStringLiteral("VERSION"),
-        QStringLiteral("UID"),   QStringLiteral("FN"),       QStringLiteral("N"),
-        QStringLiteral("TEL"),   QStringLiteral("NOTE"),     QStringLiteral("BDAY"),
-        QStringLiteral("ADR"),   QStringLiteral("X-EVENT"),  QStringLiteral("X-PHONE-COLUMNS"),
-        QStringLiteral("EMAIL"), QStringLiteral("X-STATUS"),
+        QStringLiteral("BEGIN"),   QStringLiteral("END"),      QStringLiteral("VERSION"),
+        QStringLiteral("UID"),     QStringLiteral("FN"),       QStringLiteral("N"),
+        QStringLiteral("TEL"),     QStringLiteral("NOTE"),     QStringLiteral("BDAY"),
+        QStringLiteral("ADR"),     QStringLiteral("X-EVENT"),  QStringLiteral("X-PHONE-COLUMNS"),
+        QStringLiteral("EMAIL"),   QStringLiteral("X-STATUS"), QStringLiteral("X-SLOT"),
+        QStringLiteral("X-DATE"),  QStringLiteral("TYPE"),     QStringLiteral("ENCODING"),
+        QStringLiteral("CHARSET"), QStringLiteral("VALUE"),    QStringLiteral("PREF"),
     };
     const QByteArrayView trimmed = written.trimmed();
     for (const QString& name : common)
@@ -103,7 +105,7 @@ private:
     void append(LogicalLine& logical, QByteArrayView part) const;
     VCardProperty property(const LogicalLine& logical) const;
     qsizetype parseParameters(const QByteArray& text, qsizetype at, VCardProperty* property) const;
-    QString decodedValue(QByteArray value, const VCardProperty& property,
+    QString decodedValue(QByteArrayView value, const VCardProperty& property,
                          const LogicalLine& logical) const;
     [[noreturn]] void failOnInvalidUtf8(const LogicalLine& logical, const QString& error) const;
     void handle(VCardProperty property, int line);
@@ -198,7 +200,7 @@ qsizetype Reader::parseParameters(const QByteArray& text, qsizetype at,
         while (end < text.size() && text.at(end) != '=' && text.at(end) != ';' &&
                text.at(end) != ':')
             ++end;
-        const QString name = QString::fromUtf8(text.mid(at + 1, end - at - 1)).trimmed().toUpper();
+        const QString name = upperName(QByteArrayView(text).sliced(at + 1, end - at - 1));
         QStringList values;
         if (end < text.size() && text.at(end) == '=') {
             ++end;
@@ -236,7 +238,7 @@ VCardProperty Reader::property(const LogicalLine& logical) const {
         ++at;
     VCardProperty property;
     property.line = logical.line;
-    const QString fullName = propertyName(QByteArrayView(text).first(at));
+    const QString fullName = upperName(QByteArrayView(text).first(at));
     const qsizetype dot = fullName.lastIndexOf(QLatin1Char('.'));
     property.group = dot < 0 ? QString() : fullName.left(dot);
     property.name = fullName.mid(dot + 1);
@@ -248,19 +250,24 @@ VCardProperty Reader::property(const LogicalLine& logical) const {
              QStringLiteral("not a vCard property (a name, then ':' and the value): \"%1\"")
                  .arg(QString::fromUtf8(text.left(60))));
     }
-    const QByteArray value = text.mid(colon + 1);
+    const QByteArrayView value = QByteArrayView(text).sliced(colon + 1);
     property.binary = isBinary(property, value);
     property.value = decodedValue(value, property, logical);
     return property;
 }
 
-QString Reader::decodedValue(QByteArray value, const VCardProperty& property,
+QString Reader::decodedValue(QByteArrayView value, const VCardProperty& property,
                              const LogicalLine& logical) const {
-    if (property.binary)
-        return QString::number(QByteArray::fromBase64(value.mid(value.indexOf(',') + 1)).size());
+    if (property.binary) {
+        const QByteArrayView data = value.sliced(value.indexOf(',') + 1);
+        return QString::number(QByteArray::fromBase64(data.toByteArray()).size());
+    }
     const bool quotedPrintable = encodingOf(property) == QLatin1String("QUOTED-PRINTABLE");
-    if (quotedPrintable)
-        value = quotedPrintableDecoded(value);
+    QByteArray decoded;
+    if (quotedPrintable) {
+        decoded = quotedPrintableDecoded(value);
+        value = decoded;
+    }
     const QStringList charsets = property.parameter(QStringLiteral("CHARSET"));
     QString error;
     QString text = decodedText(value, charsets.isEmpty() ? QString() : charsets.first(), &error);
