@@ -123,6 +123,7 @@ public:
     void finish(const QString& source);
 
 private:
+    qsizetype parseQuoted(QStringView text, qsizetype at);
     void takeField() {
         m_row.fields.append(withoutAddedApostrophe(m_field));
         m_field.clear();
@@ -143,34 +144,52 @@ private:
     int m_quoteLine = 0;
 };
 
-// A doubled quote never stands at a piece's end: a piece ends with its line.
+// Plain characters are taken in runs up to the next character that means something.
 void RowParser::parse(const QString& text) {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\n'))
-            ++m_line;
+    const QStringView all(text);
+    qsizetype i = 0;
+    while (i < all.size()) {
+        const QChar c = all.at(i);
         if (m_quoted) {
-            if (c != QLatin1Char('"')) {
-                m_field.append(c);
-            } else if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
-                m_field.append(c);
-                ++i;
-            } else {
-                m_quoted = false;
-            }
+            i = parseQuoted(all, i);
         } else if (c == QLatin1Char('"') && m_field.isEmpty()) {
             m_quoted = true;
             m_quoteLine = m_line;
+            ++i;
         } else if (c == m_separator) {
             takeField();
+            ++i;
         } else if (c == QLatin1Char('\n')) {
+            ++m_line;
             if (m_field.endsWith(QLatin1Char('\r')))
                 m_field.chop(1);
             endRow();
+            ++i;
         } else {
-            m_field.append(c);
+            qsizetype end = i + 1;
+            while (end < all.size() && all.at(end) != m_separator && all.at(end) != u'\n')
+                ++end;
+            m_field.append(all.sliced(i, end - i));
+            i = end;
         }
     }
+}
+
+// From inside a quoted field to its next quote: the field's end, or a doubled quote, which
+// never stands at a piece's end, since a piece ends with its line. Returns where to go on.
+qsizetype RowParser::parseQuoted(QStringView text, qsizetype at) {
+    const qsizetype quote = text.indexOf(QLatin1Char('"'), at);
+    const QStringView run = text.sliced(at, (quote < 0 ? text.size() : quote) - at);
+    m_line += int(run.count(QLatin1Char('\n')));
+    m_field.append(run);
+    if (quote < 0)
+        return text.size();
+    if (quote + 1 < text.size() && text.at(quote + 1) == QLatin1Char('"')) {
+        m_field.append(QLatin1Char('"'));
+        return quote + 2;
+    }
+    m_quoted = false;
+    return quote + 1;
 }
 
 void RowParser::finish(const QString& source) {
