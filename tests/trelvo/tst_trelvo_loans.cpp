@@ -9,6 +9,7 @@
 #include "MessageBoxes.h"
 #include "MaskedDateEdit.h"
 #include "TestDatabase.h"
+#include "WindowActivation.h"
 
 #include "DataSet.h"
 #include "DateTime.h"
@@ -254,12 +255,7 @@ void TestLoans::opensOnTheCurrentContactsLoans() {
 void TestLoans::activationRunsOncePerShowing() {
     selectContact(m_ana);
     QVERIFY(openWindow());
-    QWidget other;
-    other.show();
-    other.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&other));
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(activateAfterAnother(m_window.get()));
     m_boxes->confirmAnswer = false;
     click("cxButton3");
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Loans - Ana Maria Petrova"));

@@ -13,6 +13,7 @@
 #include "ModalDriver.h"
 #include "StartedMainWindow.h"
 #include "TestDatabase.h"
+#include "WindowActivation.h"
 
 #include "ClockLabel.h"
 #include "DBGridColumn.h"
@@ -491,12 +492,7 @@ void TestTrelvoMain::noNewScanAfterModalBoxOrReactivation() {
     QCoreApplication::processEvents();
     QCOMPARE(m_boxes->alerts.size(), 1);
 
-    QWidget other;
-    other.show();
-    other.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&other));
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(activateAfterAnother(m_window.get()));
     QCoreApplication::processEvents();
     QCOMPARE(m_boxes->alerts.size(), 1);
 }

@@ -6,6 +6,7 @@
 #include "FakeMessageBoxes.h"
 #include "StartedMainWindow.h"
 #include "TestDatabase.h"
+#include "WindowActivation.h"
 
 #include "DataSet.h"
 #include "Field.h"
@@ -64,12 +65,7 @@ void TestTrelvoReload::start() {
 
 // Another window takes the focus and the main window gets it back, as after a sync in a terminal.
 void TestTrelvoReload::activateAgain() {
-    QWidget other;
-    other.show();
-    other.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&other));
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(activateAfterAnother(m_window.get()));
     QCoreApplication::processEvents();
 }
 
