@@ -66,7 +66,27 @@ void Connection::openHandle(const QString& path, const QString& password,
                             const QByteArray& newSalt) {
     m_fileName = path;
     const std::array<bool, 2> journalsBefore = existingJournals();
-    const int access = modeForbidsWriting(path) ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    startHandle(path, modeForbidsWriting(path) ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+    applyKey(password, newSalt);
+    requireCipherVersion();
+    requireFileFormat();
+    finishOpen();
+    letOwnerWriteNewJournals(journalsBefore);
+    recordJournalFiles();
+}
+
+void Connection::openReader(const Connection& source) {
+    close();
+    source.handle(); // refuses a closed source
+    m_fileName = source.m_fileName;
+    startHandle(m_fileName, SQLITE_OPEN_READONLY);
+    if (!source.m_engineKey.isEmpty())
+        useKey(QByteArray(source.m_engineKey.constData(), source.m_engineKey.size()));
+    finishOpen();
+    recordJournalFiles();
+}
+
+void Connection::startHandle(const QString& path, int access) {
     // A connection is used by one thread only, so the engine's per-call locking is not needed.
     const int rc =
         sqlite3_open_v2(path.toUtf8().constData(), &m_db, access | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -78,9 +98,9 @@ void Connection::openHandle(const QString& path, const QString& password,
     // SQLCipher 4 writes its own lines to standard error on every refused key; the open's own
     // message says what happened. Only a file silences it.
     sqlite3_exec(m_db, "PRAGMA cipher_log = '/dev/null'", nullptr, nullptr, nullptr);
-    applyKey(password, newSalt);
-    requireCipherVersion();
-    requireFileFormat();
+}
+
+void Connection::finishOpen() {
     try {
         // Reading the schema checks the key at once instead of at the first table.
         Statement check(m_db, QStringLiteral("SELECT count(*) FROM sqlite_master"), objectName());
@@ -96,8 +116,6 @@ void Connection::openHandle(const QString& path, const QString& password,
     sqlite3_exec(m_db, "PRAGMA cache_size = -32768", nullptr, nullptr, nullptr);
     if (sqlfunctions::registerAll(m_db) != SQLITE_OK)
         failOpen(QString::fromUtf8(sqlite3_errmsg(m_db)));
-    letOwnerWriteNewJournals(journalsBefore);
-    recordJournalFiles();
 }
 
 // An empty password gives no key: the engine then reads only an unencrypted file.
@@ -110,9 +128,12 @@ void Connection::applyKey(const QString& password, const QByteArray& newSalt) {
     } catch (const Error& error) {
         failOpen(error.message());
     }
-    const bool keyRefused = sqlite3_key(m_db, key.constData(), int(key.size())) != SQLITE_OK;
-    wipeKey(key);
-    if (keyRefused)
+    useKey(std::move(key));
+}
+
+void Connection::useKey(QByteArray key) {
+    m_engineKey = std::move(key);
+    if (sqlite3_key(m_db, m_engineKey.constData(), int(m_engineKey.size())) != SQLITE_OK)
         failOpen(QString::fromUtf8(sqlite3_errmsg(m_db)));
     // SQLCipher 4 would read the file with its own, stronger defaults; 3.4 has no such setting
     // and reads the file's format by default.
@@ -287,6 +308,8 @@ void Connection::close() {
         return;
     sqlite3_close_v2(m_db);
     m_db = nullptr;
+    wipeKey(m_engineKey);
+    m_engineKey.clear();
     m_readOnly = false;
     m_journalFiles = {};
 }
@@ -365,10 +388,13 @@ void Connection::rekey(const QString& newPassword) {
                  .arg(m_fileName, obstacle));
     QByteArray key = engineKey(newPassword, readSalt());
     const int result = sqlite3_rekey(handle(), key.constData(), int(key.size()));
-    wipeKey(key);
-    if (result != SQLITE_OK)
+    if (result != SQLITE_OK) {
+        wipeKey(key);
         fail(QStringLiteral("Cannot change the password of '%1': %2")
                  .arg(m_fileName, QString::fromUtf8(sqlite3_errmsg(m_db))));
+    }
+    wipeKey(m_engineKey);
+    m_engineKey = std::move(key);
 }
 
 QString Connection::rewriteObstacle() {

@@ -34,6 +34,9 @@ public:
     // Makes a new file (refusing an existing one) that only its owner may read or write, and keeps
     // it open; only the database tool and the tests create files.
     void create(const QString& fileName, const QString& password);
+    // Opens the file that source has open, with its key, for reading only: a second reader of
+    // the same file for another thread. Source's open checked the file and its format.
+    void openReader(const Connection& source);
     void close();
     bool isOpen() const { return m_db != nullptr; }
     // The file opened, but only for reading (it is write-protected); readOnlyReason() says so.
@@ -72,7 +75,10 @@ private:
     bool reserveRewriteRoom();
     qint64 pragmaValue(const QString& name) const;
     void openHandle(const QString& fileName, const QString& password, const QByteArray& newSalt);
+    void startHandle(const QString& path, int access);
     void applyKey(const QString& password, const QByteArray& newSalt);
+    void useKey(QByteArray key);
+    void finishOpen();
     QByteArray engineKey(const QString& password, const QByteArray& salt) const;
     void requireCipherVersion();
     void requireFileFormat();
@@ -96,6 +102,8 @@ private:
     void requireJournalFiles() const;
 
     sqlite3* m_db = nullptr;
+    // The engine's key, kept as the engine keeps its own copy, for openReader(); wiped at close.
+    QByteArray m_engineKey;
     bool m_readOnly = false;
     std::array<FileIdentity, 2> m_journalFiles; // -wal, -shm as opened; inode 0: none
     QString m_fileName;
