@@ -1,9 +1,11 @@
 #include "Upcoming.h"
 
 #include "DateText.h"
+#include "UpcomingLines.h"
 
 #include "Connection.h"
 #include "DateTime.h"
+#include "ParallelScan.h"
 #include "Schema.h"
 #include "Statement.h"
 
@@ -11,9 +13,7 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
-#include <deque>
 #include <vector>
 
 namespace exchange {
@@ -21,118 +21,12 @@ namespace exchange {
 namespace {
 
 using Kind = UpcomingItem::Kind;
+using upcoming::DayText;
+using upcoming::kNoTime;
+using upcoming::LineWriter;
+using upcoming::lineWriter;
 
-constexpr int kNoTime = -1;
 constexpr qsizetype kWriteSize = 64 * 1024;
-
-constexpr qsizetype kKindWidth = 12; // the text lines' kind column: the longest name
-
-QByteArrayView kindName(Kind kind) {
-    switch (kind) {
-    case Kind::Birthday:
-        return "birthday";
-    case Kind::Event:
-        return "event";
-    case Kind::LoanDue:
-        return "loan-due";
-    case Kind::LoanOverdue:
-        return "loan-overdue";
-    }
-    return {};
-}
-
-// One line's parts, its texts in UTF-8.
-struct LineParts {
-    QByteArrayView date;
-    Kind kind;
-    QByteArrayView contact;
-    QByteArrayView what;
-    int msecs; // the time of day, or kNoTime
-    int age;
-};
-
-// The ISO 8601 text of a day, kept for the next line: a list in date order asks for each day many
-// times in a row. Every listed day has a year of 1 to 9999, the range of the file's dates.
-class DayText {
-public:
-    QByteArrayView of(const QDate& date) {
-        if (date == m_date && !m_text.isEmpty())
-            return m_text;
-        m_date = date;
-        char text[16];
-        const int size = std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year(),
-                                       date.month(), date.day());
-        m_text = QByteArray(text, size);
-        return m_text;
-    }
-
-private:
-    QDate m_date;
-    QByteArray m_text;
-};
-
-void appendTime(QByteArray& out, int msecs) {
-    const int minutes = msecs / 60000;
-    char text[8];
-    const int size = std::snprintf(text, sizeof text, "%02d:%02d", minutes / 60, minutes % 60);
-    out.append(text, size);
-}
-
-void appendTextLine(QByteArray& out, const LineParts& line) {
-    const QByteArrayView kind = kindName(line.kind);
-    out.append(line.date).append("  ").append(kind).append(kKindWidth - kind.size(), ' ');
-    out.append("  ");
-    const QByteArrayView contact = line.contact.isEmpty() ? "(no name)" : line.contact;
-    switch (line.kind) {
-    case Kind::Birthday:
-        out.append(contact);
-        if (line.age < 0)
-            out.append(" has a birthday");
-        else
-            out.append(" turns ").append(QByteArray::number(line.age));
-        break;
-    case Kind::Event:
-        if (line.msecs != kNoTime) {
-            appendTime(out, line.msecs);
-            out.append(' ');
-        }
-        out.append(line.what).append(" (").append(contact).append(')');
-        break;
-    case Kind::LoanDue:
-    case Kind::LoanOverdue:
-        out.append(line.what).append(", lent to ").append(contact);
-        break;
-    }
-    out.append('\n');
-}
-
-// A field without the tabs and line breaks that would split it.
-void appendTsvField(QByteArray& out, QByteArrayView text) {
-    const qsizetype start = out.size();
-    out.append(text);
-    std::replace_if(
-        out.begin() + start, out.end(), [](char c) { return c == '\t' || c == '\n'; }, ' ');
-}
-
-void appendTsvLine(QByteArray& out, const LineParts& line) {
-    out.append(line.date).append('\t').append(kindName(line.kind)).append('\t');
-    appendTsvField(out, line.contact);
-    out.append('\t');
-    appendTsvField(out, line.what);
-    out.append('\t');
-    if (line.msecs != kNoTime)
-        appendTime(out, line.msecs);
-    out.append('\t');
-    if (line.age >= 0)
-        out.append(QByteArray::number(line.age));
-    out.append('\n');
-}
-
-using LineWriter = void (*)(QByteArray&, const LineParts&);
-
-LineWriter lineWriter(UpcomingFormat format) {
-    return format == UpcomingFormat::Tsv ? appendTsvLine : appendTextLine;
-}
 
 QString listText(const QList<UpcomingItem>& items, UpcomingFormat format) {
     const LineWriter write = lineWriter(format);
@@ -233,7 +127,7 @@ template <typename Item> bool isBefore(const Item& a, const Item& b) {
     return int(a.kind) < int(b.kind);
 }
 
-// The texts of the file's list, UTF-8, in one block; text 0 is the empty one.
+// The texts of one piece of the list, UTF-8, in one block; text 0 is the empty one.
 class Texts {
 public:
     quint32 add(QByteArrayView text) {
@@ -244,13 +138,15 @@ public:
     QByteArrayView at(quint32 text) const {
         return QByteArrayView(m_bytes).sliced(m_ends[text], m_ends[text + 1] - m_ends[text]);
     }
+    quint32 count() const { return quint32(m_ends.size() - 2); }
 
 private:
     QByteArray m_bytes;
     std::vector<qsizetype> m_ends{0, 0};
 };
 
-// One item of the file's list, its texts kept in Texts.
+// One item of the file's list. Its texts are numbered across the pieces once all are read:
+// each piece's own numbers follow those of the pieces before it.
 struct FileItem {
     QDate date;
     Kind kind;
@@ -258,13 +154,32 @@ struct FileItem {
     int age;
     quint32 contact;
     quint32 what;
-    quint32 order; // its place in the list as read, which the sort keeps among equals
+};
+
+// An item of a piece: its place in the pieces' list, and in the piece's items.
+struct ItemPlace {
+    quint32 piece;
+    quint32 item;
 };
 
 // A loan's contact, by the item that names it.
 struct Borrower {
     qint64 contactId;
-    quint32 item;
+    ItemPlace loan;
+};
+
+// A loan's item and the text, in a contacts' piece, that names its contact.
+struct BorrowerName {
+    ItemPlace loan;
+    quint32 name;
+};
+
+// What one piece of a table holds for the list, in the order read, with its own texts.
+struct Piece {
+    Texts texts;
+    std::vector<FileItem> items;
+    std::vector<Borrower> borrowers; // a loans' piece's: whose each of its items is
+    std::vector<BorrowerName> names; // a contacts' piece's: the loans' names it holds
 };
 
 // A text column's value as column() gives it, in UTF-8: the engine's bytes where they are
@@ -297,36 +212,54 @@ QStringList scannedColumns() {
     return columns;
 }
 
+// The rows of one range of a table's keys, in key order.
+class RangeSelect {
+public:
+    RangeSelect(const store::Connection& reader, const char* table, const QStringList& columns,
+                const QString& key, const store::RowidRange& range)
+        : m_select(reader,
+                   store::schema::selectSql(
+                       QLatin1String(table), columns,
+                       QStringLiteral("WHERE %1 BETWEEN ? AND ? ORDER BY %1").arg(key)),
+                   QLatin1String(table)) {
+        m_select.bind(1, range.first);
+        m_select.bind(2, range.last);
+    }
+    store::Statement& operator*() { return m_select; }
+
+private:
+    store::Statement m_select;
+};
+
+// Both tables are read in pieces of their keys, on the file's readers at once. Each piece keeps
+// its items and their texts where it read them; the list is written in the order of the items'
+// sort keys, which hold each item's place in the order one reader would have read them.
 class FileList {
 public:
     FileList(store::Connection& connection, const Window& window)
-        : m_connection(connection)
+        : m_scan(connection)
         , m_window(window) {}
 
     // The loans first: the contacts' pass then knows whose names they need.
     void read() {
         readLoans();
         readContacts();
-        // In place, with the order read as the last key: a stable sort's buffer would take as
-        // much memory as the items.
-        std::sort(m_items.begin(), m_items.end(), [](const FileItem& a, const FileItem& b) {
-            if (isBefore(a, b) || isBefore(b, a)) {
-                return isBefore(a, b);
-            }
-            return a.order < b.order;
-        });
+        numberTexts();
+        sortItems();
     }
 
     void write(UpcomingFormat format, const std::function<void(const QByteArray&)>& write) const {
         const LineWriter writeLine = lineWriter(format);
         QByteArray piece;
+        piece.reserve(2 * kWriteSize);
         DayText day;
-        for (const FileItem& item : m_items) {
-            writeLine(piece, {day.of(item.date), item.kind, m_texts.at(item.contact),
-                              m_texts.at(item.what), item.msecs, item.age});
+        for (const quint64 key : m_order) {
+            const FileItem& item = itemAt(quint32(key));
+            writeLine(piece, {day.of(item.date), item.kind, text(item.contact), text(item.what),
+                              item.msecs, item.age});
             if (piece.size() >= kWriteSize) {
                 write(piece);
-                piece.clear();
+                piece.truncate(0); // keeps its room for the next
             }
         }
         if (!piece.isEmpty())
@@ -334,82 +267,162 @@ public:
     }
 
 private:
+    // Pieces enough that the readers finish together however the keys spread.
+    static constexpr int kPiecesPerReader = 4;
+
+    using PieceReader = void (FileList::*)(const store::Connection&, const store::RowidRange&,
+                                           quint32, Piece&) const;
+
+    void readPieces(const char* table, PieceReader read) {
+        const QList<store::RowidRange> ranges = m_scan.pieces(
+            QLatin1String(table), std::max(m_scan.readerCount(), 1) * kPiecesPerReader);
+        const size_t first = m_pieces.size();
+        m_pieces.resize(first + size_t(ranges.size()));
+        m_scan.run(int(ranges.size()), [&](const store::Connection& reader, int index) {
+            const size_t piece = first + size_t(index);
+            (this->*read)(reader, ranges[index], quint32(piece), m_pieces[piece]);
+        });
+    }
+
     // Each loan due before the window ends, in the order of the keys; its contact is named
-    // after the contacts' pass.
+    // by the contacts' pass.
     void readLoans() {
-        const QString table = QString::fromLatin1(store::schema::kLoansTable);
-        store::Statement select(
-            m_connection,
-            store::schema::selectSql(
-                table,
-                {QStringLiteral("date_back"), QStringLiteral("what"), QStringLiteral("client_ID")},
-                QStringLiteral("ORDER BY zaemi_ID")),
-            table);
-        while (select.step()) {
-            const std::optional<LoanDay> due = loanDay(numberOf(select, 0), m_window);
+        readPieces(store::schema::kLoansTable, &FileList::readLoanPiece);
+        for (Piece& piece : m_pieces) {
+            m_borrowers.insert(m_borrowers.end(), piece.borrowers.begin(), piece.borrowers.end());
+            piece.borrowers = {};
+        }
+        std::sort(m_borrowers.begin(), m_borrowers.end(),
+                  [](const Borrower& a, const Borrower& b) { return a.contactId < b.contactId; });
+    }
+
+    void readLoanPiece(const store::Connection& reader, const store::RowidRange& range,
+                       quint32 index, Piece& piece) const {
+        RangeSelect select(
+            reader, store::schema::kLoansTable,
+            {QStringLiteral("date_back"), QStringLiteral("what"), QStringLiteral("client_ID")},
+            QStringLiteral("zaemi_ID"), range);
+        while ((*select).step()) {
+            const std::optional<LoanDay> due = loanDay(numberOf(*select, 0), m_window);
             if (!due)
                 continue;
-            m_borrowers.push_back({select.column(2).toLongLong(), quint32(m_items.size())});
-            add({due->date, due->kind, kNoTime, -1, 0, addText(m_texts, select, 1), 0});
+            piece.borrowers.push_back(
+                {(*select).column(2).toLongLong(), {index, quint32(piece.items.size())}});
+            piece.items.push_back(
+                {due->date, due->kind, kNoTime, -1, 0, addText(piece.texts, *select, 1)});
         }
     }
 
     // Each contact's dates; its name only for a contact with something in the window or with a
     // loan, its event texts only for what is in the window.
     void readContacts() {
-        std::sort(m_borrowers.begin(), m_borrowers.end(),
-                  [](const Borrower& a, const Borrower& b) { return a.contactId < b.contactId; });
+        readPieces(store::schema::kContactsTable, &FileList::readContactPiece);
+        m_borrowers = {};
+    }
 
-        const QString table = QString::fromLatin1(store::schema::kContactsTable);
-        store::Statement select(
-            m_connection,
-            store::schema::selectSql(table, scannedColumns(), QStringLiteral("ORDER BY id")),
-            table);
+    void readContactPiece(const store::Connection& reader, const store::RowidRange& range, quint32,
+                          Piece& piece) const {
+        RangeSelect select(reader, store::schema::kContactsTable, scannedColumns(),
+                           QStringLiteral("id"), range);
         constexpr int kFirstTimer = 2;
         constexpr int kFirstName = kFirstTimer + kEventCount;
         constexpr int kFirstText = kFirstName + 3;
         // The ids come in increasing order, as the borrowers are sorted; a loan of a contact that
         // the file lacks keeps the empty name.
-        auto borrower = m_borrowers.cbegin();
-        while (select.step()) {
-            const qint64 id = select.column(0).toLongLong();
+        auto borrower =
+            std::lower_bound(m_borrowers.cbegin(), m_borrowers.cend(), range.first,
+                             [](const Borrower& b, qint64 id) { return b.contactId < id; });
+        while ((*select).step()) {
+            const qint64 id = (*select).column(0).toLongLong();
             std::array<double, kEventCount> timers{};
             for (int i = 0; i < kEventCount; ++i)
-                timers[i] = numberOf(select, kFirstTimer + i);
-            const ContactDays due = contactDays(numberOf(select, 1), timers, m_window);
+                timers[i] = numberOf(*select, kFirstTimer + i);
+            const ContactDays due = contactDays(numberOf(*select, 1), timers, m_window);
             while (borrower != m_borrowers.cend() && borrower->contactId < id)
                 ++borrower;
             const bool lent = borrower != m_borrowers.cend() && borrower->contactId == id;
             if (!lent && due.count == 0)
                 continue;
             ContactRecord contact;
-            contact.ime = textOf(select, kFirstName);
-            contact.prezime = textOf(select, kFirstName + 1);
-            contact.familia = textOf(select, kFirstName + 2);
-            const quint32 name = m_texts.add(contact.displayName().toUtf8());
+            contact.ime = textOf(*select, kFirstName);
+            contact.prezime = textOf(*select, kFirstName + 1);
+            contact.familia = textOf(*select, kFirstName + 2);
+            const quint32 name = piece.texts.add(contact.displayName().toUtf8());
             for (; borrower != m_borrowers.cend() && borrower->contactId == id; ++borrower)
-                m_items[borrower->item].contact = name;
+                piece.names.push_back({borrower->loan, name});
             for (int i = 0; i < due.count; ++i) {
                 const ContactDay& day = due.days[size_t(i)];
                 const quint32 what =
-                    day.slot < 0 ? 0 : addText(m_texts, select, kFirstText + day.slot);
-                add({day.date, day.kind, day.msecs, day.age, name, what, 0});
+                    day.slot < 0 ? 0 : addText(piece.texts, *select, kFirstText + day.slot);
+                piece.items.push_back({day.date, day.kind, day.msecs, day.age, name, what});
             }
         }
-        m_borrowers = {};
     }
 
-    void add(FileItem item) {
-        item.order = quint32(m_items.size());
-        m_items.push_back(item);
+    // The items' texts numbered across the pieces, and each loan given its contact's name.
+    void numberTexts() {
+        quint32 count = 0;
+        for (const Piece& piece : m_pieces) {
+            m_textBases.push_back(count);
+            count += piece.texts.count();
+        }
+        for (size_t i = 0; i < m_pieces.size(); ++i) {
+            const quint32 base = m_textBases[i];
+            const auto numbered = [base](quint32 text) {
+                return text == 0 ? 0 : text + base;
+            };
+            Piece& piece = m_pieces[i];
+            for (FileItem& item : piece.items) {
+                item.contact = numbered(item.contact);
+                item.what = numbered(item.what);
+            }
+            for (const BorrowerName& name : piece.names)
+                m_pieces[name.loan.piece].items[name.loan.item].contact = numbered(name.name);
+            piece.names = {};
+        }
     }
 
-    store::Connection& m_connection;
+    // Date order; on one day birthdays, then events, then loans; among equals the order read.
+    // Each item's sort key holds its place in the pieces' list, in its low 32 bits.
+    void sortItems() {
+        size_t count = 0;
+        for (const Piece& piece : m_pieces)
+            count += piece.items.size();
+        m_order.reserve(count);
+        quint32 place = 0;
+        for (const Piece& piece : m_pieces) {
+            m_itemBases.push_back(place);
+            for (const FileItem& item : piece.items) {
+                const quint64 day = quint64(item.date.toJulianDay());
+                m_order.push_back(day << 34 | quint64(item.kind) << 32 | place++);
+            }
+        }
+        std::sort(m_order.begin(), m_order.end());
+    }
+
+    const FileItem& itemAt(quint32 place) const {
+        const size_t piece = lastAtOrBefore(m_itemBases, place);
+        return m_pieces[piece].items[place - m_itemBases[piece]];
+    }
+
+    // The last piece whose numbering begins at or before number: the one that holds it.
+    static size_t lastAtOrBefore(const std::vector<quint32>& bases, quint32 number) {
+        return size_t(std::upper_bound(bases.cbegin(), bases.cend(), number) - bases.cbegin()) - 1;
+    }
+
+    QByteArrayView text(quint32 number) const {
+        if (number == 0)
+            return {};
+        const size_t piece = lastAtOrBefore(m_textBases, number - 1);
+        return m_pieces[piece].texts.at(number - m_textBases[piece]);
+    }
+
+    store::ParallelScan m_scan;
     Window m_window;
-    Texts m_texts;
-    // The loans, then the contacts' birthdays and events; a deque grows without a copy of what
-    // it holds, which at a million overdue loans would double their memory for a moment.
-    std::deque<FileItem> m_items;
+    std::vector<Piece> m_pieces;       // the loans' pieces, then the contacts'
+    std::vector<quint32> m_textBases;  // the number before each piece's first text
+    std::vector<quint32> m_itemBases;  // the place of each piece's first item
+    std::vector<quint64> m_order;      // the items' sort keys, sorted
     std::vector<Borrower> m_borrowers; // of the loans, until the contacts' pass names them
 };
 

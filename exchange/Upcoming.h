@@ -44,9 +44,10 @@ QString upcomingTsv(const QList<UpcomingItem>& items);
 enum class UpcomingFormat { Text, Tsv };
 
 // The same lines from the file, handed to write as UTF-8 in pieces of some 64 KB. Each table is
-// read forward once, only the columns the list needs, and of a contact only its dates unless
-// something of it falls in the window or is lent to it; only what falls in the window is kept,
-// a few bytes an item with its texts in one block, and sorted.
+// read once, in pieces of its keys on several readers of the file at once, only the columns the
+// list needs, and of a contact only its dates unless something of it falls in the window or is
+// lent to it; only what falls in the window is kept, a few bytes an item with its texts, and
+// sorted.
 void writeUpcoming(store::Connection& connection, const QDate& today, int days,
                    UpcomingFormat format, const std::function<void(const QByteArray&)>& write);
 
