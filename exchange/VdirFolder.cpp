@@ -1,6 +1,7 @@
 #include "VdirFolder.h"
 
 #include "Error.h"
+#include "ParallelSlices.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,23 +105,31 @@ QList<VdirFile> VdirFolder::files(const QString& suffix) const {
     if (!dir)
         fail(m_path, QStringLiteral("cannot be read"), errno);
     const QByteArray ending = nativePath(suffix);
-    std::vector<std::pair<QByteArray, FileStamp>> found;
+    std::vector<QByteArray> names;
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArrayView name(entry->d_name);
-        struct stat info {};
-        if (name.startsWith('.') || !name.endsWith(ending) ||
-            ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(info.st_mode))
-            continue;
-        found.emplace_back(name.toByteArray(), stampOf(info));
+        if (!name.startsWith('.') && name.endsWith(ending) && entry->d_type != DT_LNK &&
+            entry->d_type != DT_DIR)
+            names.push_back(name.toByteArray());
     }
+    std::sort(names.begin(), names.end());
+    // Each stat waits for the system: the files are looked at on several threads at once.
+    constexpr size_t kMinimumSlice = 1024;
+    std::vector<std::optional<FileStamp>> stamps(names.size());
+    forEachSlice(names.size(), kMinimumSlice, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            struct stat info {};
+            if (::fstatat(::dirfd(dir), names[i].constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISREG(info.st_mode))
+                stamps[i] = stampOf(info);
+        }
+    });
     ::closedir(dir);
-    std::sort(found.begin(), found.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
     QList<VdirFile> files;
-    files.reserve(qsizetype(found.size()));
-    for (const auto& [name, stamp] : found)
-        files.append({QFile::decodeName(name), stamp});
+    files.reserve(qsizetype(names.size()));
+    for (size_t i = 0; i < names.size(); ++i)
+        if (stamps[i])
+            files.append({QFile::decodeName(names[i]), *stamps[i]});
     return files;
 }
 

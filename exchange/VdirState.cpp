@@ -1,16 +1,20 @@
 #include "VdirState.h"
 
 #include "Error.h"
+#include "ParallelSlices.h"
 
 #include <QCryptographicHash>
 #include <QUrl>
+
+#include <array>
+#include <vector>
 
 namespace exchange {
 
 namespace {
 
 const QByteArray kHeader("contactdb vdir state 1");
-constexpr qsizetype kFieldCount = 7;
+constexpr size_t kFieldCount = 7;
 
 QByteArray entryLine(const VdirEntry& e) {
     return escapedField(e.uid) + '\t' + escapedField(e.fileName) + '\t' + e.itemHash.toHex() +
@@ -18,19 +22,37 @@ QByteArray entryLine(const VdirEntry& e) {
            '\t' + QByteArray::number(e.stamp.inode) + '\t' + e.contactHash.toHex() + '\n';
 }
 
-VdirEntry entryOf(const QByteArray& line, const QString& path, int number) {
-    const QList<QByteArray> fields = line.split('\t');
+// The bytes of a hex field; an odd digit count or a non-digit gives nothing.
+QByteArray bytesOfHex(QByteArrayView hex) {
+    return QByteArray::fromHex(hex.toByteArray());
+}
+
+// The line's tab-separated fields, as views of it; false unless it has exactly that many.
+bool splitFields(QByteArrayView line, std::array<QByteArrayView, kFieldCount>& fields) {
+    for (size_t i = 0; i + 1 < fields.size(); ++i) {
+        const qsizetype tab = line.indexOf('\t');
+        if (tab < 0)
+            return false;
+        fields[i] = line.first(tab);
+        line = line.sliced(tab + 1);
+    }
+    fields.back() = line;
+    return !line.contains('\t');
+}
+
+VdirEntry entryOf(QByteArrayView line, const QString& path, qsizetype number) {
+    std::array<QByteArrayView, kFieldCount> fields;
     bool sizeOk = false;
     bool timeOk = false;
     bool inodeOk = false;
     VdirEntry entry;
-    if (fields.size() == kFieldCount) {
+    if (splitFields(line, fields)) {
         entry = {unescapedField(fields[0]),
                  unescapedField(fields[1]),
-                 QByteArray::fromHex(fields[2]),
+                 bytesOfHex(fields[2]),
                  {fields[3].toLongLong(&sizeOk), fields[4].toLongLong(&timeOk),
                   fields[5].toULongLong(&inodeOk)},
-                 QByteArray::fromHex(fields[6])};
+                 bytesOfHex(fields[6])};
     }
     if (!sizeOk || !timeOk || !inodeOk || entry.uid.isEmpty() || entry.fileName.isEmpty()) {
         throw store::Error(
@@ -42,6 +64,14 @@ VdirEntry entryOf(const QByteArray& line, const QString& path, int number) {
     return entry;
 }
 
+// Where each line after the header begins, and the end of the last.
+std::vector<qsizetype> lineStarts(const QByteArray& data) {
+    std::vector<qsizetype> starts;
+    for (qsizetype end = data.indexOf('\n'); end >= 0; end = data.indexOf('\n', end + 1))
+        starts.push_back(end + 1);
+    return starts;
+}
+
 } // namespace
 
 const QString& VdirState::fileName() {
@@ -49,23 +79,34 @@ const QString& VdirState::fileName() {
     return name;
 }
 
+// The lines are taken apart on several threads at once; a state of 100,000 cards is some 13 MB.
 VdirState VdirState::load(const VdirFolder& folder) {
     VdirState state;
     if (!folder.stamp(fileName()))
         return state;
     const QByteArray data = folder.read(fileName());
     const QString path = folder.filePath(fileName());
-    const QList<QByteArray> lines = data.split('\n');
-    if (lines.first() != kHeader || !data.endsWith('\n')) {
+    if (!data.startsWith(kHeader + '\n') || !data.endsWith('\n')) {
         throw store::Error(QStringLiteral("%1: not a state file of contactdb, or cut short; "
                                           "remove it to start afresh")
                                .arg(path));
     }
-    state.m_entries.reserve(lines.size());
-    state.m_byUid.reserve(lines.size());
-    state.m_byFile.reserve(lines.size());
-    for (qsizetype i = 1; i + 1 < lines.size(); ++i)
-        state.set(entryOf(lines.at(i), path, int(i + 1)));
+    const std::vector<qsizetype> starts = lineStarts(data);
+    const size_t count = starts.size() - 1;
+    std::vector<VdirEntry> entries(count);
+    constexpr size_t kMinimumSlice = 4096;
+    forEachSlice(count, kMinimumSlice, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const QByteArrayView line =
+                QByteArrayView(data).sliced(starts[i], starts[i + 1] - starts[i] - 1);
+            entries[i] = entryOf(line, path, qsizetype(i) + 2);
+        }
+    });
+    state.m_entries.reserve(qsizetype(count));
+    state.m_byUid.reserve(qsizetype(count));
+    state.m_byFile.reserve(qsizetype(count));
+    for (VdirEntry& entry : entries)
+        state.set(std::move(entry));
     return state;
 }
 
@@ -129,8 +170,9 @@ QByteArray escapedField(const QString& text) {
     return bytes;
 }
 
-QString unescapedField(const QByteArray& text) {
-    return text.contains('%') ? QUrl::fromPercentEncoding(text) : QString::fromUtf8(text);
+QString unescapedField(QByteArrayView text) {
+    return text.contains('%') ? QUrl::fromPercentEncoding(text.toByteArray())
+                              : QString::fromUtf8(text);
 }
 
 QByteArray contentHash(const QByteArray& data) {

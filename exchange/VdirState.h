@@ -51,7 +51,7 @@ private:
 // A UID or file name as a field of a line: the few characters that would break the line (and
 // '%') are percent-escaped.
 QByteArray escapedField(const QString& text);
-QString unescapedField(const QByteArray& field);
+QString unescapedField(QByteArrayView field);
 
 // A short hash that tells one content from another (no secret guards it).
 QByteArray contentHash(const QByteArray& data);
