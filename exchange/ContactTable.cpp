@@ -1,6 +1,7 @@
 #include "ContactTable.h"
 
 #include "Connection.h"
+#include "ParallelScan.h"
 #include "Schema.h"
 #include "Statement.h"
 
@@ -27,7 +28,7 @@ void setFromColumn(double* days, const store::Statement& select, int column) {
 }
 
 // Each contact the clause after FROM danni picks, with its parameters bound.
-void visitContacts(store::Connection& connection, const QString& clause,
+void visitContacts(const store::Connection& connection, const QString& clause,
                    const QVariantList& parameters, const ContactVisitor& visit) {
     const QStringList columns = contactColumnNames();
     store::Statement select(connection,
@@ -58,6 +59,12 @@ QList<ContactRecord> selectContacts(store::Connection& connection, const QString
 
 void forEachContact(store::Connection& connection, const ContactVisitor& visit) {
     visitContacts(connection, QStringLiteral("ORDER BY id"), {}, visit);
+}
+
+void forEachContactIn(const store::Connection& reader, const store::RowidRange& ids,
+                      const ContactVisitor& visit) {
+    visitContacts(reader, QStringLiteral("WHERE id BETWEEN ? AND ? ORDER BY id"),
+                  {ids.first, ids.last}, visit);
 }
 
 QList<ContactRecord> readContacts(store::Connection& connection) {

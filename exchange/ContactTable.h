@@ -11,6 +11,7 @@
 namespace store {
 class Connection;
 class Statement;
+struct RowidRange;
 } // namespace store
 
 namespace exchange {
@@ -32,6 +33,9 @@ void forEachLoan(store::Connection& connection, const LoanVisitor& visit);
 // The same contacts handed over one by one as a forward read steps, none of them kept.
 using ContactVisitor = std::function<void(ContactRecord&)>;
 void forEachContact(store::Connection& connection, const ContactVisitor& visit);
+// Those of the ids in range, on a reader of the file (store::ParallelScan).
+void forEachContactIn(const store::Connection& reader, const store::RowidRange& ids,
+                      const ContactVisitor& visit);
 // The contact `id`, when the file still has it.
 std::optional<ContactRecord> readContact(store::Connection& connection, qint64 id);
 

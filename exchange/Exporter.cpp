@@ -10,6 +10,7 @@
 
 #include "Connection.h"
 #include "Error.h"
+#include "ParallelScan.h"
 #include "Schema.h"
 #include "Statement.h"
 
@@ -139,6 +140,25 @@ void forEachContactForExport(store::Connection& connection,
     forEachContact(connection, [&uids, &visit](ContactRecord& contact) {
         prepareForExport(&contact, uids);
         visit(contact);
+    });
+}
+
+void forEachContactForExportInPieces(
+    store::Connection& connection, const std::function<void(int pieces)>& begin,
+    const std::function<void(int piece, const ContactRecord&)>& visit) {
+    // Pieces enough that the readers finish together however the ids spread.
+    constexpr int kPiecesPerReader = 4;
+    const ContactUids uids(connection.fileSalt());
+    store::ParallelScan scan(connection);
+    const QList<store::RowidRange> ranges =
+        scan.pieces(QString::fromLatin1(store::schema::kContactsTable),
+                    std::max(scan.readerCount(), 1) * kPiecesPerReader);
+    begin(int(ranges.size()));
+    scan.run(int(ranges.size()), [&](const store::Connection& reader, int piece) {
+        forEachContactIn(reader, ranges[piece], [&](ContactRecord& contact) {
+            prepareForExport(&contact, uids);
+            visit(piece, contact);
+        });
     });
 }
 

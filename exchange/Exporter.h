@@ -10,7 +10,10 @@
 #include <QString>
 
 #include <functional>
+#include <iterator>
 #include <optional>
+#include <type_traits>
+#include <vector>
 
 class QIODevice;
 class QSaveFile;
@@ -27,6 +30,33 @@ QList<ContactRecord> contactsForExport(store::Connection& connection);
 // The same, handed to visit one at a time in the order of their ids.
 void forEachContactForExport(store::Connection& connection,
                              const std::function<void(const ContactRecord&)>& visit);
+// The same, read in pieces of their ids on several readers of the file at once
+// (store::ParallelScan): begin(pieces) first, then visit(piece, contact) on the readers'
+// threads, each piece's contacts in the order of their ids, the pieces in no given order.
+void forEachContactForExportInPieces(
+    store::Connection& connection, const std::function<void(int pieces)>& begin,
+    const std::function<void(int piece, const ContactRecord&)>& visit);
+// What map makes of each contact as it leaves the file, in the order of their ids; map runs on
+// several threads at once (forEachContactForExportInPieces).
+template <typename Map> auto mapContactsForExport(store::Connection& connection, const Map& map) {
+    using Result = std::invoke_result_t<Map, const ContactRecord&>;
+    std::vector<std::vector<Result>> pieces;
+    forEachContactForExportInPieces(
+        connection, [&pieces](int count) { pieces.resize(size_t(count)); },
+        [&](int piece, const ContactRecord& contact) {
+            pieces[size_t(piece)].push_back(map(contact));
+        });
+    std::vector<Result> all;
+    size_t count = 0;
+    for (const std::vector<Result>& piece : pieces)
+        count += piece.size();
+    all.reserve(count);
+    for (std::vector<Result>& piece : pieces) {
+        std::move(piece.begin(), piece.end(), std::back_inserter(all));
+        piece = {};
+    }
+    return all;
+}
 // The same for the one contact `id`, when the file still has it.
 std::optional<ContactRecord> contactForExport(store::Connection& connection, qint64 id);
 

@@ -132,20 +132,31 @@ private:
     SyncReport m_report;
 };
 
+// Read on several readers at once; the UIDs are then checked in the order of the ids.
 void Sync::scanFile() {
+    struct Scanned {
+        QString uid;
+        FileSide side;
+    };
+    const std::vector<Scanned> contacts =
+        mapContactsForExport(m_connection, [](const ContactRecord& contact) {
+            return Scanned{contact.uid, {contact.id, contactHash(contact)}};
+        });
     m_file.clear();
     m_fileOrder.clear();
-    forEachContactForExport(m_connection, [this](const ContactRecord& contact) {
+    m_file.reserve(qsizetype(contacts.size()));
+    m_fileOrder.reserve(qsizetype(contacts.size()));
+    for (const Scanned& contact : contacts) {
         const auto it = m_file.constFind(contact.uid);
         if (it != m_file.cend())
             throw store::Error(QStringLiteral("the contacts %1 and %2 have the same UID %3; remove "
                                               "the \"UID:\" line from the notes of one of them")
                                    .arg(it->id)
-                                   .arg(contact.id)
+                                   .arg(contact.side.id)
                                    .arg(contact.uid));
-        m_file.insert(contact.uid, {contact.id, contactHash(contact)});
+        m_file.insert(contact.uid, contact.side);
         m_fileOrder.append(contact.uid);
-    });
+    }
 }
 
 ContactRecord Sync::cardRecord(const QString& fileName) const {
