@@ -29,6 +29,7 @@ namespace {
 const QString kJournalName = QStringLiteral(".contactdb-journal");
 const QByteArray kJournalHeader("contactdb vdir journal 1");
 const QString kCardSuffix = QStringLiteral(".vcf");
+const QByteArray kNoHash;
 
 enum class Change { None, Add, Update, Remove };
 
@@ -99,11 +100,11 @@ private:
     void scanCard(const VdirFile& file);
     QList<QString> allUids() const;
     void plan(const QString& uid);
-    void planFromFile(Step& step, const FileSide& file, const std::optional<FolderSide>& card);
-    void planFromFolder(Step& step, const std::optional<FileSide>& file, const FolderSide& card);
+    void planFromFile(Step& step, const FileSide& file, const FolderSide* card);
+    void planFromFolder(Step& step, const FileSide* file, const FolderSide& card);
     void planCardDeleted(Step& step, const FileSide& file, bool fileChanged);
     void planConflict(Step& step, const FileSide& file, const FolderSide& card);
-    void writeCard(Step& step, const ContactRecord& contact, const std::optional<FolderSide>& card,
+    void writeCard(Step& step, const ContactRecord& contact, const FolderSide* card,
                    const QByteArray& base);
     ContactRecord contact(const FileSide& file);
     ContactRecord cardRecord(const QString& fileName) const;
@@ -259,15 +260,15 @@ int Sync::loanCount(qint64 id) {
     return count.column(0).toInt();
 }
 
-void Sync::writeCard(Step& step, const ContactRecord& contact,
-                     const std::optional<FolderSide>& card, const QByteArray& base) {
+void Sync::writeCard(Step& step, const ContactRecord& contact, const FolderSide* card,
+                     const QByteArray& base) {
     step.folderChange = card ? Change::Update : Change::Add;
     step.fileName = card ? card->fileName : vcardFileName(contact);
     step.card = syncedCard(contact, base);
     step.targetCard = contentHash(step.card);
 }
 
-void Sync::planFromFile(Step& step, const FileSide& file, const std::optional<FolderSide>& card) {
+void Sync::planFromFile(Step& step, const FileSide& file, const FolderSide* card) {
     const ContactRecord record = contact(file);
     writeCard(step, record, card, card ? m_folder.read(card->fileName) : QByteArray());
     if (card) {
@@ -279,7 +280,7 @@ void Sync::planFromFile(Step& step, const FileSide& file, const std::optional<Fo
     }
 }
 
-void Sync::planFromFolder(Step& step, const std::optional<FileSide>& file, const FolderSide& card) {
+void Sync::planFromFolder(Step& step, const FileSide* file, const FolderSide& card) {
     const ContactRecord record = cardRecord(card.fileName);
     step.targetFile = contactHash(record);
     step.record = stored(record, file ? file->id : 0);
@@ -307,7 +308,7 @@ void Sync::planCardDeleted(Step& step, const FileSide& file, bool fileChanged) {
         say(QStringLiteral("to the file: deleted ") + name);
         return;
     }
-    writeCard(step, record, std::nullopt, QByteArray());
+    writeCard(step, record, nullptr, QByteArray());
     ++m_report.kept;
     say(fileChanged
             ? QStringLiteral("kept: %1 changed in the file after its card was deleted in the "
@@ -329,7 +330,7 @@ void Sync::planConflict(Step& step, const FileSide& file, const FolderSide& card
     step.fileChange = Change::Update;
     step.record = stored(ours, ours.id);
     step.targetFile = contactHash(ours);
-    writeCard(step, ours, card, m_folder.read(card.fileName));
+    writeCard(step, ours, &card, m_folder.read(card.fileName));
     ++m_report.conflicts;
     say(QStringLiteral("conflict: %1 changed on both sides; the file's version is kept, and the "
                        "folder's differences are added to its notes")
@@ -340,14 +341,14 @@ void Sync::plan(const QString& uid) {
     const VdirEntry* known = m_state.find(uid);
     const auto fileIt = m_file.constFind(uid);
     const auto cardIt = m_cards.constFind(uid);
-    const std::optional<FileSide> file =
-        fileIt == m_file.cend() ? std::nullopt : std::optional<FileSide>(*fileIt);
-    const std::optional<FolderSide> card =
-        cardIt == m_cards.cend() ? std::nullopt : std::optional<FolderSide>(*cardIt);
-    const QByteArray fileHash = file ? file->hash : QByteArray();
-    const QByteArray cardHash = card ? card->hash : QByteArray();
-    const bool fileChanged = fileHash != (known ? known->contactHash : QByteArray());
-    const bool folderChanged = cardHash != (known ? known->itemHash : QByteArray());
+    // Pointers, not copies: most UIDs need no step, and a copy of each side would cost more
+    // than deciding that.
+    const FileSide* file = fileIt == m_file.cend() ? nullptr : &*fileIt;
+    const FolderSide* card = cardIt == m_cards.cend() ? nullptr : &*cardIt;
+    const QByteArray& fileHash = file ? file->hash : kNoHash;
+    const QByteArray& cardHash = card ? card->hash : kNoHash;
+    const bool fileChanged = fileHash != (known ? known->contactHash : kNoHash);
+    const bool folderChanged = cardHash != (known ? known->itemHash : kNoHash);
     if (!fileChanged && !folderChanged) {
         // Most UIDs of most runs: nothing to do, and the state already says so.
         m_stateChanged = m_stateChanged || !known || !card || known->stamp != card->stamp;
