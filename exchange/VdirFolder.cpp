@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -155,39 +156,81 @@ QByteArray VdirFolder::read(const QString& name) const {
 }
 
 FileStamp VdirFolder::replace(const QString& name, const QByteArray& data) const {
-    const QString path = filePath(name);
-    const QString temporary = filePath(temporaryName(name));
-    const QByteArray nativeTemporary = nativePath(temporary);
-    const int descriptor = ::open(nativeTemporary.constData(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
-    if (descriptor < 0)
-        fail(path, QStringLiteral("cannot be written"), errno);
-    // The umask may only take bits away; an export is the owner's alone, whatever it says.
-    bool written = ::fchmod(descriptor, kFileMode) == 0 && writeAll(descriptor, data);
-    int error = errno;
-    struct stat info {};
-    written = written && ::fstat(descriptor, &info) == 0;
-    error = written ? 0 : errno;
-    if (::close(descriptor) != 0 && written) {
-        written = false;
-        error = errno;
-    }
-    if (!written) {
-        ::unlink(nativeTemporary.constData());
-        fail(path, QStringLiteral("cannot be written"), error);
-    }
-    if (::rename(nativeTemporary.constData(), nativePath(path).constData()) != 0) {
-        error = errno;
-        ::unlink(nativeTemporary.constData());
-        fail(path, QStringLiteral("cannot be replaced"), error);
-    }
-    return stampOf(info);
+    PendingReplacement file(*this, name);
+    file.append(data);
+    return file.commit();
 }
 
 void VdirFolder::remove(const QString& name) const {
     const QString path = filePath(name);
     if (::unlink(nativePath(path).constData()) != 0 && errno != ENOENT)
         fail(path, QStringLiteral("cannot be removed"), errno);
+}
+
+namespace {
+
+// Parts are gathered up to this before they are written.
+constexpr qsizetype kPendingBufferBytes = 1 << 20;
+
+} // namespace
+
+PendingReplacement::PendingReplacement(const VdirFolder& folder, const QString& name)
+    : m_path(folder.filePath(name))
+    , m_nativeTemporary(nativePath(folder.filePath(temporaryName(name)))) {
+    m_descriptor = ::open(m_nativeTemporary.constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
+    if (m_descriptor < 0)
+        fail(m_path, QStringLiteral("cannot be written"), errno);
+    // The umask may only take bits away; an export is the owner's alone, whatever it says.
+    if (::fchmod(m_descriptor, kFileMode) != 0) {
+        const int error = errno;
+        ::close(m_descriptor);
+        ::unlink(m_nativeTemporary.constData());
+        fail(m_path, QStringLiteral("cannot be written"), error);
+    }
+}
+
+PendingReplacement::~PendingReplacement() {
+    if (m_descriptor < 0)
+        return;
+    ::close(m_descriptor);
+    ::unlink(m_nativeTemporary.constData());
+}
+
+void PendingReplacement::append(QByteArrayView data) {
+    m_buffer.append(data);
+    if (m_buffer.size() >= kPendingBufferBytes)
+        flush();
+}
+
+void PendingReplacement::flush() {
+    if (!writeAll(m_descriptor, m_buffer))
+        failWrite(errno);
+    m_buffer.truncate(0);
+}
+
+FileStamp PendingReplacement::commit() {
+    flush();
+    struct stat info {};
+    if (::fstat(m_descriptor, &info) != 0)
+        failWrite(errno);
+    const int descriptor = std::exchange(m_descriptor, -1);
+    if (::close(descriptor) != 0) {
+        const int error = errno;
+        ::unlink(m_nativeTemporary.constData());
+        fail(m_path, QStringLiteral("cannot be written"), error);
+    }
+    if (::rename(m_nativeTemporary.constData(), nativePath(m_path).constData()) != 0) {
+        const int error = errno;
+        ::unlink(m_nativeTemporary.constData());
+        fail(m_path, QStringLiteral("cannot be replaced"), error);
+    }
+    return stampOf(info);
+}
+
+// The temporary file goes when the object does.
+void PendingReplacement::failWrite(int error) {
+    fail(m_path, QStringLiteral("cannot be written"), error);
 }
 
 } // namespace exchange

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QList>
 
@@ -49,6 +50,29 @@ public:
 private:
     QString m_path;
     QByteArray m_nativePrefix; // the path with a '/', as the system takes it
+};
+
+// A file of a folder written in parts, as replace() writes it whole: under an unpredictable
+// name until commit() puts it in place. Dropped without commit(), it leaves the folder as it was.
+class PendingReplacement {
+public:
+    PendingReplacement(const VdirFolder& folder, const QString& name);
+    ~PendingReplacement();
+    PendingReplacement(const PendingReplacement&) = delete;
+    PendingReplacement& operator=(const PendingReplacement&) = delete;
+
+    void append(QByteArrayView data);
+    // Returns the stamp of the file in place.
+    FileStamp commit();
+
+private:
+    void flush();
+    [[noreturn]] void failWrite(int error);
+
+    QString m_path;
+    QByteArray m_nativeTemporary;
+    int m_descriptor = -1;
+    QByteArray m_buffer;
 };
 
 } // namespace exchange

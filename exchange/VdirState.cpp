@@ -111,11 +111,23 @@ VdirState VdirState::load(const VdirFolder& folder) {
 }
 
 void VdirState::save(const VdirFolder& folder) const {
-    QByteArray data = kHeader + '\n';
-    data.reserve(m_entries.size() * 160);
+    VdirStateWriter writer(folder);
     for (const VdirEntry& entry : m_entries)
-        data.append(entryLine(entry));
-    folder.replace(fileName(), data);
+        writer.add(entry);
+    writer.commit();
+}
+
+VdirStateWriter::VdirStateWriter(const VdirFolder& folder)
+    : m_file(folder, VdirState::fileName()) {
+    m_file.append(kHeader + '\n');
+}
+
+void VdirStateWriter::add(const VdirEntry& entry) {
+    m_file.append(entryLine(entry));
+}
+
+void VdirStateWriter::commit() {
+    m_file.commit();
 }
 
 const VdirEntry* VdirState::find(const QString& uid) const {

@@ -48,6 +48,19 @@ private:
     QHash<QString, qsizetype> m_byFile;
 };
 
+// A state written entry by entry, as an export goes, without holding it; the folder's state is
+// replaced only by commit().
+class VdirStateWriter {
+public:
+    explicit VdirStateWriter(const VdirFolder& folder);
+
+    void add(const VdirEntry& entry);
+    void commit();
+
+private:
+    PendingReplacement m_file;
+};
+
 // A UID or file name as a field of a line: the few characters that would break the line (and
 // '%') are percent-escaped.
 QByteArray escapedField(const QString& text);

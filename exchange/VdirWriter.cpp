@@ -11,13 +11,19 @@ bool isFileNameCharacter(QChar c) {
            c == QLatin1Char('_') || c == QLatin1Char('.');
 }
 
+// The folder's state, the folder made first when it is missing.
+VdirState stateOfMadeFolder(const VdirFolder& folder) {
+    folder.make();
+    return VdirState::load(folder);
+}
+
 } // namespace
 
 VdirWriter::VdirWriter(const QString& folder)
-    : m_folder(folder) {
-    m_folder.make();
-    m_before = VdirState::load(m_folder);
-    m_after = m_before;
+    : m_folder(folder)
+    , m_before(stateOfMadeFolder(m_folder))
+    , m_kept(size_t(m_before.entries().size()))
+    , m_after(m_folder) {
 }
 
 // A file counts as the one written when its stamp is the recorded one.
@@ -27,38 +33,41 @@ bool VdirWriter::holds(const VdirEntry& entry) const {
 }
 
 void VdirWriter::add(const VdirItem& item) {
-    m_added.insert(item.uid);
     const VdirEntry* before = m_before.find(item.uid);
+    if (before)
+        m_kept[size_t(before - m_before.entries().constData())] = true;
     if (before && before->fileName == item.fileName && before->itemHash == item.itemHash &&
         holds(*before)) {
         VdirEntry entry = *before;
         entry.contactHash = item.contactHash;
-        m_after.set(entry);
+        m_changed = m_changed || entry.contactHash != before->contactHash;
+        m_after.add(entry);
         ++m_report.unchanged;
         return;
     }
     if (before && before->fileName != item.fileName && holds(*before))
         m_folder.remove(before->fileName);
     const FileStamp stamp = m_folder.replace(item.fileName, item.data);
-    m_after.set({item.uid, item.fileName, item.itemHash, stamp, item.contactHash});
+    m_after.add({item.uid, item.fileName, item.itemHash, stamp, item.contactHash});
+    m_changed = true;
     ++m_report.written;
 }
 
+// An item of this export written under the name of one that is gone gave the file a new stamp:
+// a file that still has the recorded one holds the gone item.
 VdirWriteReport VdirWriter::finish() {
-    for (const VdirEntry& entry : m_before.entries()) {
-        if (m_added.contains(entry.uid))
+    const QList<VdirEntry>& entries = m_before.entries();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (m_kept[size_t(i)])
             continue;
-        // A new item may have taken the name of one that is gone.
-        const VdirEntry* owner = m_after.findFile(entry.fileName);
-        const bool nameTaken = owner && owner->uid != entry.uid;
-        if (!nameTaken && holds(entry)) {
-            m_folder.remove(entry.fileName);
+        m_changed = true;
+        if (holds(entries.at(i))) {
+            m_folder.remove(entries.at(i).fileName);
             ++m_report.removed;
         }
-        m_after.remove(entry.uid);
     }
-    if (!(m_after == m_before))
-        m_after.save(m_folder);
+    if (m_changed)
+        m_after.commit();
     return m_report;
 }
 

@@ -3,7 +3,7 @@
 #include "VdirFolder.h"
 #include "VdirState.h"
 
-#include <QSet>
+#include <vector>
 
 namespace exchange {
 
@@ -39,8 +39,9 @@ private:
 
     VdirFolder m_folder;
     VdirState m_before;
-    VdirState m_after;
-    QSet<QString> m_added;
+    std::vector<bool> m_kept; // of m_before's entries: an item of this export has its UID
+    VdirStateWriter m_after;  // the items' entries as they come, not held
+    bool m_changed = false;   // true once the state after differs from the one before
     VdirWriteReport m_report;
 };
 
