@@ -40,7 +40,9 @@ bool splitFields(QByteArrayView line, std::array<QByteArrayView, kFieldCount>& f
     return !line.contains('\t');
 }
 
-VdirEntry entryOf(QByteArrayView line, const QString& path, qsizetype number) {
+} // namespace
+
+VdirEntry stateEntryOf(QByteArrayView line, const QString& path, qsizetype number) {
     std::array<QByteArrayView, kFieldCount> fields;
     bool sizeOk = false;
     bool timeOk = false;
@@ -63,6 +65,12 @@ VdirEntry entryOf(QByteArrayView line, const QString& path, qsizetype number) {
     }
     return entry;
 }
+
+QByteArrayView stateHeader() {
+    return kHeader;
+}
+
+namespace {
 
 // Where each line after the header begins, and the end of the last.
 std::vector<qsizetype> lineStarts(const QByteArray& data) {
@@ -99,7 +107,7 @@ VdirState VdirState::load(const VdirFolder& folder) {
         for (size_t i = begin; i < end; ++i) {
             const QByteArrayView line =
                 QByteArrayView(data).sliced(starts[i], starts[i + 1] - starts[i] - 1);
-            entries[i] = entryOf(line, path, qsizetype(i) + 2);
+            entries[i] = stateEntryOf(line, path, qsizetype(i) + 2);
         }
     });
     state.m_entries.reserve(qsizetype(count));

@@ -48,6 +48,11 @@ private:
     QHash<QString, qsizetype> m_byFile;
 };
 
+// One line of a state file taken apart (number: its line number, for the message of a
+// damaged line, which is a store::Error); and the first line of every state file.
+VdirEntry stateEntryOf(QByteArrayView line, const QString& path, qsizetype number);
+QByteArrayView stateHeader();
+
 // A state written entry by entry, as an export goes, without holding it; the folder's state is
 // replaced only by commit().
 class VdirStateWriter {

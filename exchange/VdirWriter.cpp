@@ -11,18 +11,18 @@ bool isFileNameCharacter(QChar c) {
            c == QLatin1Char('_') || c == QLatin1Char('.');
 }
 
-// The folder's state, the folder made first when it is missing.
-VdirState stateOfMadeFolder(const VdirFolder& folder) {
+// The folder, made first when it is missing.
+const VdirFolder& made(const VdirFolder& folder) {
     folder.make();
-    return VdirState::load(folder);
+    return folder;
 }
 
 } // namespace
 
 VdirWriter::VdirWriter(const QString& folder)
     : m_folder(folder)
-    , m_before(stateOfMadeFolder(m_folder))
-    , m_kept(size_t(m_before.entries().size()))
+    , m_before(made(m_folder))
+    , m_kept(size_t(m_before.lineCount()))
     , m_after(m_folder) {
 }
 
@@ -33,9 +33,10 @@ bool VdirWriter::holds(const VdirEntry& entry) const {
 }
 
 void VdirWriter::add(const VdirItem& item) {
-    const VdirEntry* before = m_before.find(item.uid);
-    if (before)
-        m_kept[size_t(before - m_before.entries().constData())] = true;
+    const std::optional<VdirStateFile::Found> found = m_before.find(item.uid);
+    const VdirEntry* before = found ? &found->entry : nullptr;
+    if (found)
+        m_kept[size_t(found->line)] = true;
     if (before && before->fileName == item.fileName && before->itemHash == item.itemHash &&
         holds(*before)) {
         VdirEntry entry = *before;
@@ -56,16 +57,15 @@ void VdirWriter::add(const VdirItem& item) {
 // An item of this export written under the name of one that is gone gave the file a new stamp:
 // a file that still has the recorded one holds the gone item.
 VdirWriteReport VdirWriter::finish() {
-    const QList<VdirEntry>& entries = m_before.entries();
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        if (m_kept[size_t(i)])
-            continue;
+    m_before.forEach([this](const VdirStateFile::Found& found) {
+        if (m_kept[size_t(found.line)])
+            return;
         m_changed = true;
-        if (holds(entries.at(i))) {
-            m_folder.remove(entries.at(i).fileName);
+        if (holds(found.entry)) {
+            m_folder.remove(found.entry.fileName);
             ++m_report.removed;
         }
-    }
+    });
     if (m_changed)
         m_after.commit();
     return m_report;

@@ -2,6 +2,7 @@
 
 #include "VdirFolder.h"
 #include "VdirState.h"
+#include "VdirStateFile.h"
 
 #include <vector>
 
@@ -38,8 +39,8 @@ private:
     bool holds(const VdirEntry& entry) const;
 
     VdirFolder m_folder;
-    VdirState m_before;
-    std::vector<bool> m_kept; // of m_before's entries: an item of this export has its UID
+    VdirStateFile m_before;   // read where it lies, so that no entry of it is held
+    std::vector<bool> m_kept; // by m_before's line: an item of this export has its UID
     VdirStateWriter m_after;  // the items' entries as they come, not held
     bool m_changed = false;   // true once the state after differs from the one before
     VdirWriteReport m_report;
