@@ -61,14 +61,15 @@ private:
 };
 
 // The names of the contacts that the file's loans name, by id: a pass over the loans' ids, then
-// one over the contacts that keeps only those names.
+// one over the contacts that keeps only those names, in UTF-8 in one block: a million names
+// then take some 15 MB rather than the 60 MB of as many strings.
 class BorrowerNames {
 public:
     explicit BorrowerNames(store::Connection& connection) {
         forEachLoan(connection, [this](const LoanRecord& loan) { m_ids.push_back(loan.clientId); });
         std::sort(m_ids.begin(), m_ids.end());
         m_ids.erase(std::unique(m_ids.begin(), m_ids.end()), m_ids.end());
-        m_names.resize(m_ids.size());
+        m_ends.assign(m_ids.size(), 0);
         const QString table = QString::fromLatin1(store::schema::kContactsTable);
         store::Statement select(
             connection,
@@ -77,29 +78,43 @@ public:
                                       QStringLiteral("prezime"), QStringLiteral("familia")},
                                      QStringLiteral("ORDER BY id")),
             table);
+        // Both in id order: each name found follows the one before it in the block.
+        size_t next = 0;
         while (select.step()) {
             const qint64 id = select.column(0).toLongLong();
-            const auto found = std::lower_bound(m_ids.begin(), m_ids.end(), id);
+            const auto found = std::lower_bound(m_ids.begin() + qsizetype(next), m_ids.end(), id);
             if (found == m_ids.end() || *found != id)
                 continue;
+            const size_t index = size_t(found - m_ids.begin());
+            // The names of ids the file lacks are empty: they end where the one before ends.
+            for (; next < index; ++next)
+                m_ends[next] = m_names.size();
             ContactRecord contact;
             contact.ime = select.column(1).toString();
             contact.prezime = select.column(2).toString();
             contact.familia = select.column(3).toString();
-            m_names[size_t(found - m_ids.begin())] = contact.displayName();
+            m_names.append(contact.displayName().toUtf8());
+            m_ends[index] = m_names.size();
+            next = index + 1;
         }
+        for (; next < m_ids.size(); ++next)
+            m_ends[next] = m_names.size();
     }
 
     // Empty for a contact the file lacks.
     QString of(qint64 id) const {
         const auto found = std::lower_bound(m_ids.begin(), m_ids.end(), id);
-        return found != m_ids.end() && *found == id ? m_names[size_t(found - m_ids.begin())]
-                                                    : QString();
+        if (found == m_ids.end() || *found != id)
+            return {};
+        const size_t index = size_t(found - m_ids.begin());
+        const qsizetype begin = index == 0 ? 0 : m_ends[index - 1];
+        return QString::fromUtf8(QByteArrayView(m_names).sliced(begin, m_ends[index] - begin));
     }
 
 private:
-    std::vector<qint64> m_ids; // sorted
-    std::vector<QString> m_names;
+    std::vector<qint64> m_ids;     // sorted
+    std::vector<qsizetype> m_ends; // of each id's name in m_names
+    QByteArray m_names;
 };
 
 // Each contact of the file as it leaves it, written through write onto device.
