@@ -115,7 +115,7 @@ private:
     void saveJournal() const;
     void applyToFile();
     void applyToFolder();
-    VdirState stateAfter() const;
+    void saveStateAfter() const;
 
     store::Connection& m_connection;
     VdirFolder m_folder;
@@ -380,14 +380,16 @@ void Sync::plan(const QString& uid) {
         m_stateChanged = true; // both changed alike, or both are gone
 }
 
+// Written step by step, as the state is: the journal of a first sync holds every card.
 void Sync::saveJournal() const {
-    QByteArray data = kJournalHeader + '\n';
+    PendingReplacement journal(m_folder, kJournalName);
+    journal.append(kJournalHeader + '\n');
     for (const Step& s : m_steps) {
-        data += escapedField(s.uid) + '\t' + escapedField(s.fileName) + '\t' + hex(s.planFile) +
-                '\t' + hex(s.targetFile) + '\t' + hex(s.planCard) + '\t' + hex(s.targetCard) +
-                '\t' + s.card.toBase64() + '\n';
+        journal.append(escapedField(s.uid) + '\t' + escapedField(s.fileName) + '\t' +
+                       hex(s.planFile) + '\t' + hex(s.targetFile) + '\t' + hex(s.planCard) + '\t' +
+                       hex(s.targetCard) + '\t' + s.card.toBase64() + '\n');
     }
-    m_folder.replace(kJournalName, data);
+    journal.commit();
 }
 
 void Sync::applyToFile() {
@@ -422,24 +424,24 @@ void Sync::applyToFolder() {
             m_written.insert(step.uid, m_folder.replace(step.fileName, step.card));
 }
 
-// Each UID that both sides now hold, as they hold it.
-VdirState Sync::stateAfter() const {
+// Each UID that both sides now hold, as they hold it, written as it is found.
+void Sync::saveStateAfter() const {
     QHash<QString, const Step*> steps;
     for (const Step& step : m_steps)
         steps.insert(step.uid, &step);
-    VdirState state;
+    VdirStateWriter state(m_folder);
     for (const QString& uid : allUids()) {
         const Step* step = steps.value(uid);
         const auto card = m_cards.constFind(uid);
         const auto file = m_file.constFind(uid);
         if (step && !step->targetFile.isEmpty() && !step->targetCard.isEmpty()) {
             const FileStamp stamp = m_written.contains(uid) ? m_written.value(uid) : card->stamp;
-            state.set({uid, step->fileName, step->targetCard, stamp, step->targetFile});
+            state.add({uid, step->fileName, step->targetCard, stamp, step->targetFile});
         } else if (!step && card != m_cards.cend() && file != m_file.cend()) {
-            state.set({uid, card->fileName, card->hash, card->stamp, file->hash});
+            state.add({uid, card->fileName, card->hash, card->stamp, file->hash});
         }
     }
-    return state;
+    state.commit();
 }
 
 struct JournalEntry {
@@ -537,7 +539,7 @@ SyncReport Sync::run() {
     transaction->commit();
     applyToFolder();
     if (!m_steps.isEmpty() || m_stateChanged)
-        stateAfter().save(m_folder);
+        saveStateAfter();
     m_folder.remove(kJournalName);
     return m_report;
 }
