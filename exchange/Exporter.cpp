@@ -117,14 +117,34 @@ private:
     QByteArray m_names;
 };
 
-// Each contact of the file as it leaves it, written through write onto device.
-template <typename Write>
-qsizetype writeEach(store::Connection& connection, QIODevice& device, Write write) {
+// Each contact of the file as it leaves it, written through write onto device. The contacts are
+// read and written out in pieces on several readers at once, a few pieces at a time, and put
+// onto the device in the order of their ids: only the pieces under way are held.
+qsizetype writeEach(store::Connection& connection, QIODevice& device,
+                    const std::function<QByteArray(const ContactRecord&)>& write) {
+    constexpr int kPiecesPerReader = 16;
+    const ContactUids uids(connection.fileSalt());
+    store::ParallelScan scan(connection);
+    const int readers = std::max(scan.readerCount(), 1);
+    const QList<store::RowidRange> ranges =
+        scan.pieces(QString::fromLatin1(store::schema::kContactsTable), readers * kPiecesPerReader);
     qsizetype count = 0;
-    forEachContactForExport(connection, [&](const ContactRecord& contact) {
-        writeOnto(device, write(contact));
-        ++count;
-    });
+    for (qsizetype first = 0; first < ranges.size(); first += readers) {
+        const int batch = int(std::min<qsizetype>(readers, ranges.size() - first));
+        std::vector<QByteArray> bytes(static_cast<size_t>(batch));
+        std::vector<qsizetype> counts(static_cast<size_t>(batch));
+        scan.run(batch, [&](const store::Connection& reader, int piece) {
+            forEachContactIn(reader, ranges[first + piece], [&](ContactRecord& contact) {
+                prepareForExport(&contact, uids);
+                bytes[size_t(piece)].append(write(contact));
+                ++counts[size_t(piece)];
+            });
+        });
+        for (int piece = 0; piece < batch; ++piece) {
+            writeOnto(device, bytes[size_t(piece)]);
+            count += counts[size_t(piece)];
+        }
+    }
     return count;
 }
 
