@@ -122,7 +122,9 @@ private:
 // onto the device in the order of their ids: only the pieces under way are held.
 qsizetype writeEach(store::Connection& connection, QIODevice& device,
                     const std::function<QByteArray(const ContactRecord&)>& write) {
-    constexpr int kPiecesPerReader = 16;
+    // Small pieces: a calendar of a million contacts is some 600 MB, and a batch of pieces is
+    // held until it is written.
+    constexpr int kPiecesPerReader = 64;
     const ContactUids uids(connection.fileSalt());
     store::ParallelScan scan(connection);
     const int readers = std::max(scan.readerCount(), 1);
