@@ -127,9 +127,11 @@ int main(int argc, char* argv[]) {
         return 1;
     qint64 shell = -1;
     for (int i = 0; i < kRuns; ++i) {
-        const qint64 ms = timed(
-            source.path(), QStringLiteral("sqlcipher"),
-            {"4rd.mdb", QStringLiteral("PRAGMA key='%1'; SELECT * FROM danni;").arg(kPassword)});
+        const qint64 ms = timed(source.path(), QStringLiteral("sqlcipher"),
+                                // SQLCipher 4 reads the file's format only when told to.
+                                {"4rd.mdb", QStringLiteral("PRAGMA key='%1';").arg(kPassword),
+                                 QStringLiteral("PRAGMA cipher_compatibility = 3;"),
+                                 QStringLiteral("SELECT * FROM danni;")});
         shell = shell < 0 ? ms : std::min(shell, ms);
     }
     std::printf("%s contacts, best of %d runs, milliseconds:\n", qPrintable(count), kRuns);
