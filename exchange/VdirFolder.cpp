@@ -116,21 +116,21 @@ QList<VdirFile> VdirFolder::files(const QString& suffix) const {
     std::sort(names.begin(), names.end());
     // Each stat waits for the system: the files are looked at on several threads at once.
     constexpr size_t kMinimumSlice = 1024;
-    std::vector<std::optional<FileStamp>> stamps(names.size());
+    std::vector<std::optional<VdirFile>> found(names.size());
     forEachSlice(names.size(), kMinimumSlice, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
             struct stat info {};
             if (::fstatat(::dirfd(dir), names[i].constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
                 S_ISREG(info.st_mode))
-                stamps[i] = stampOf(info);
+                found[i] = VdirFile{QFile::decodeName(names[i]), stampOf(info)};
         }
     });
     ::closedir(dir);
     QList<VdirFile> files;
-    files.reserve(qsizetype(names.size()));
-    for (size_t i = 0; i < names.size(); ++i)
-        if (stamps[i])
-            files.append({QFile::decodeName(names[i]), *stamps[i]});
+    files.reserve(qsizetype(found.size()));
+    for (std::optional<VdirFile>& file : found)
+        if (file)
+            files.append(std::move(*file));
     return files;
 }
 

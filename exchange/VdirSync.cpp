@@ -7,6 +7,7 @@
 #include "SyncedCard.h"
 #include "VCardMapping.h"
 #include "VCardReader.h"
+#include "ParallelSlices.h"
 #include "VdirFolder.h"
 #include "VdirState.h"
 
@@ -97,9 +98,21 @@ private:
     void finishInterrupted();
     void scanFile();
     void scanFolder();
-    void scanCard(const VdirFile& file);
+    struct FileContact {
+        QString uid;
+        FileSide side;
+    };
+    struct ScannedCard {
+        QString uid;
+        FolderSide side;
+    };
+    ScannedCard scannedCard(const VdirFile& file) const;
+    const FileSide* fileSide(const QString& uid) const;
+    const FolderSide* cardSide(const QString& uid) const;
     QList<QString> allUids() const;
-    void plan(const QString& uid);
+    void planAll();
+    void plan(const QString& uid, const VdirEntry* known, const FileSide* file,
+              const FolderSide* card);
     void planFromFile(Step& step, const FileSide& file, const FolderSide* card);
     void planFromFolder(Step& step, const FileSide* file, const FolderSide& card);
     void planCardDeleted(Step& step, const FileSide& file, bool fileChanged);
@@ -122,10 +135,10 @@ private:
     ContactUids m_uids;
     bool m_dryRun;
     VdirState m_state;
-    QHash<QString, FileSide> m_file;
-    QList<QString> m_fileOrder;
-    QHash<QString, FolderSide> m_cards;
-    QList<QString> m_cardOrder;
+    std::vector<FileContact> m_fileList; // in the order of their ids
+    QHash<QString, qsizetype> m_file;    // by UID, its place in m_fileList
+    std::vector<ScannedCard> m_cardList; // in the order of their names
+    QHash<QString, qsizetype> m_cards;   // by UID, its place in m_cardList
     QList<Step> m_steps;
     QHash<QString, FileStamp> m_written;
     bool m_stateLoaded = false;  // read already, to finish an interrupted run
@@ -135,29 +148,32 @@ private:
 
 // Read on several readers at once; the UIDs are then checked in the order of the ids.
 void Sync::scanFile() {
-    struct Scanned {
-        QString uid;
-        FileSide side;
-    };
-    const std::vector<Scanned> contacts =
-        mapContactsForExport(m_connection, [](const ContactRecord& contact) {
-            return Scanned{contact.uid, {contact.id, contactHash(contact)}};
-        });
+    m_fileList = mapContactsForExport(m_connection, [](const ContactRecord& contact) {
+        return FileContact{contact.uid, {contact.id, contactHash(contact)}};
+    });
     m_file.clear();
-    m_fileOrder.clear();
-    m_file.reserve(qsizetype(contacts.size()));
-    m_fileOrder.reserve(qsizetype(contacts.size()));
-    for (const Scanned& contact : contacts) {
+    m_file.reserve(qsizetype(m_fileList.size()));
+    for (size_t i = 0; i < m_fileList.size(); ++i) {
+        const FileContact& contact = m_fileList[i];
         const auto it = m_file.constFind(contact.uid);
         if (it != m_file.cend())
             throw store::Error(QStringLiteral("the contacts %1 and %2 have the same UID %3; remove "
                                               "the \"UID:\" line from the notes of one of them")
-                                   .arg(it->id)
+                                   .arg(m_fileList[size_t(*it)].side.id)
                                    .arg(contact.side.id)
                                    .arg(contact.uid));
-        m_file.insert(contact.uid, contact.side);
-        m_fileOrder.append(contact.uid);
+        m_file.insert(contact.uid, qsizetype(i));
     }
+}
+
+const FileSide* Sync::fileSide(const QString& uid) const {
+    const auto it = m_file.constFind(uid);
+    return it == m_file.cend() ? nullptr : &m_fileList[size_t(*it)].side;
+}
+
+const FolderSide* Sync::cardSide(const QString& uid) const {
+    const auto it = m_cards.constFind(uid);
+    return it == m_cards.cend() ? nullptr : &m_cardList[size_t(*it)].side;
 }
 
 ContactRecord Sync::cardRecord(const QString& fileName) const {
@@ -176,53 +192,86 @@ ContactRecord Sync::cardRecord(const QString& fileName) const {
 }
 
 // An unchanged stamp spares reading a card again.
-void Sync::scanCard(const VdirFile& file) {
-    const QString& fileName = file.name;
-    const VdirEntry* known = m_state.findFile(fileName);
-    FolderSide side{fileName, {}, file.stamp};
-    QString uid;
-    if (known && known->stamp == file.stamp) {
-        uid = known->uid;
-        side.hash = known->itemHash;
-    } else {
-        side.hash = contentHash(m_folder.read(fileName));
-        uid = cardRecord(fileName).uid;
-    }
-    const auto it = m_cards.constFind(uid);
-    if (it != m_cards.cend()) {
-        throw store::Error(
-            QStringLiteral("%1 and %2 hold the same UID %3; a vdir holds one card "
-                           "per UID")
-                .arg(m_folder.filePath(it->fileName), m_folder.filePath(fileName), uid));
-    }
-    m_cards.insert(uid, side);
-    m_cardOrder.append(uid);
+Sync::ScannedCard Sync::scannedCard(const VdirFile& file) const {
+    const VdirEntry* known = m_state.findFile(file.name);
+    if (known && known->stamp == file.stamp)
+        return {known->uid, {known->fileName, known->itemHash, file.stamp}};
+    return {cardRecord(file.name).uid,
+            {file.name, contentHash(m_folder.read(file.name)), file.stamp}};
 }
 
 // The folder is listed while its state is read; each takes about as long.
 void Sync::scanFolder() {
-    m_cards.clear();
-    m_cardOrder.clear();
     std::future<QList<VdirFile>> listing = std::async(std::launch::async, [this] {
         return m_folder.exists() ? m_folder.files(kCardSuffix) : QList<VdirFile>();
     });
     if (!m_stateLoaded)
         m_state = VdirState::load(m_folder);
     const QList<VdirFile> files = listing.get();
-    m_cards.reserve(files.size());
-    for (const VdirFile& file : files)
-        scanCard(file);
+    // The cards are looked at on several threads at once; their UIDs then checked in turn.
+    constexpr size_t kMinimumSlice = 1024;
+    m_cardList.assign(size_t(files.size()), {});
+    forEachSlice(m_cardList.size(), kMinimumSlice, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            m_cardList[i] = scannedCard(files.at(qsizetype(i)));
+    });
+    m_cards.clear();
+    m_cards.reserve(qsizetype(m_cardList.size()));
+    for (size_t i = 0; i < m_cardList.size(); ++i) {
+        const ScannedCard& card = m_cardList[i];
+        const auto it = m_cards.constFind(card.uid);
+        if (it != m_cards.cend()) {
+            throw store::Error(QStringLiteral("%1 and %2 hold the same UID %3; a vdir holds one "
+                                              "card per UID")
+                                   .arg(m_folder.filePath(m_cardList[size_t(*it)].side.fileName),
+                                        m_folder.filePath(card.side.fileName), card.uid));
+        }
+        m_cards.insert(card.uid, qsizetype(i));
+    }
 }
 
+// The file's contacts in the order of their ids, then the folder's other cards in the order of
+// their names, then the UIDs only the state still knows.
 QList<QString> Sync::allUids() const {
-    QList<QString> uids = m_fileOrder;
-    for (const QString& uid : m_cardOrder)
-        if (!m_file.contains(uid))
-            uids.append(uid);
+    QList<QString> uids;
+    for (const FileContact& contact : m_fileList)
+        uids.append(contact.uid);
+    for (const ScannedCard& card : m_cardList)
+        if (!m_file.contains(card.uid))
+            uids.append(card.uid);
     for (const VdirEntry& entry : m_state.entries())
         if (!m_file.contains(entry.uid) && !m_cards.contains(entry.uid))
             uids.append(entry.uid);
     return uids;
+}
+
+// Every UID once, in the order of allUids(), each of its sides looked up once: the cards and
+// state entries met with a contact are marked, so the later passes need no lookup.
+void Sync::planAll() {
+    const QList<VdirEntry>& entries = m_state.entries();
+    std::vector<bool> entryMet(size_t(entries.size()));
+    std::vector<bool> cardMet(m_cardList.size());
+    const auto knownOf = [&](const QString& uid) {
+        const VdirEntry* known = m_state.find(uid);
+        if (known)
+            entryMet[size_t(known - entries.constData())] = true;
+        return known;
+    };
+    for (const FileContact& contact : m_fileList) {
+        const auto card = m_cards.constFind(contact.uid);
+        const FolderSide* side = nullptr;
+        if (card != m_cards.cend()) {
+            cardMet[size_t(*card)] = true;
+            side = &m_cardList[size_t(*card)].side;
+        }
+        plan(contact.uid, knownOf(contact.uid), &contact.side, side);
+    }
+    for (size_t i = 0; i < m_cardList.size(); ++i)
+        if (!cardMet[i])
+            plan(m_cardList[i].uid, knownOf(m_cardList[i].uid), nullptr, &m_cardList[i].side);
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        if (!entryMet[size_t(i)])
+            plan(entries.at(i).uid, &entries.at(i), nullptr, nullptr);
 }
 
 ContactRecord Sync::contact(const FileSide& file) {
@@ -337,14 +386,10 @@ void Sync::planConflict(Step& step, const FileSide& file, const FolderSide& card
             .arg(quoted(ours.displayName())));
 }
 
-void Sync::plan(const QString& uid) {
-    const VdirEntry* known = m_state.find(uid);
-    const auto fileIt = m_file.constFind(uid);
-    const auto cardIt = m_cards.constFind(uid);
-    // Pointers, not copies: most UIDs need no step, and a copy of each side would cost more
-    // than deciding that.
-    const FileSide* file = fileIt == m_file.cend() ? nullptr : &*fileIt;
-    const FolderSide* card = cardIt == m_cards.cend() ? nullptr : &*cardIt;
+// Pointers, not copies: most UIDs need no step, and a copy of each side would cost more than
+// deciding that.
+void Sync::plan(const QString& uid, const VdirEntry* known, const FileSide* file,
+                const FolderSide* card) {
     const QByteArray& fileHash = file ? file->hash : kNoHash;
     const QByteArray& cardHash = card ? card->hash : kNoHash;
     const bool fileChanged = fileHash != (known ? known->contactHash : kNoHash);
@@ -432,12 +477,12 @@ void Sync::saveStateAfter() const {
     VdirStateWriter state(m_folder);
     for (const QString& uid : allUids()) {
         const Step* step = steps.value(uid);
-        const auto card = m_cards.constFind(uid);
-        const auto file = m_file.constFind(uid);
+        const FolderSide* card = cardSide(uid);
+        const FileSide* file = fileSide(uid);
         if (step && !step->targetFile.isEmpty() && !step->targetCard.isEmpty()) {
             const FileStamp stamp = m_written.contains(uid) ? m_written.value(uid) : card->stamp;
             state.add({uid, step->fileName, step->targetCard, stamp, step->targetFile});
-        } else if (!step && card != m_cards.cend() && file != m_file.cend()) {
+        } else if (!step && card && file) {
             state.add({uid, card->fileName, card->hash, card->stamp, file->hash});
         }
     }
@@ -490,7 +535,8 @@ void Sync::finishInterrupted() {
     for (const JournalEntry& e : entries) {
         if (e.planFile != e.targetFile) {
             fileChanges = true;
-            committed = committed || m_file.value(e.uid).hash == e.targetFile;
+            const FileSide* file = fileSide(e.uid);
+            committed = committed || (file ? file->hash : kNoHash) == e.targetFile;
         }
     }
     if (committed || !fileChanges) {
@@ -528,8 +574,7 @@ SyncReport Sync::run() {
     std::future<void> folder = std::async(std::launch::async, [this] { scanFolder(); });
     scanFile();
     folder.get();
-    for (const QString& uid : allUids())
-        plan(uid);
+    planAll();
     if (m_dryRun)
         return m_report;
     if (!m_steps.isEmpty()) {
