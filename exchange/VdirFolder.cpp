@@ -13,6 +13,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -153,6 +154,41 @@ QByteArray VdirFolder::read(const QString& name) const {
         throw store::Error(QStringLiteral("%1: cannot be read: %2").arg(path, file.errorString()));
     }
     return file.readAll();
+}
+
+VdirFolder::Mapped VdirFolder::map(const QString& name) const {
+    const QString path = filePath(name);
+    const int descriptor = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (descriptor < 0)
+        fail(path, QStringLiteral("cannot be read"), errno);
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        fail(path, QStringLiteral("cannot be read"), error);
+    }
+    if (info.st_size == 0) {
+        ::close(descriptor);
+        return {nullptr, 0};
+    }
+    // The pages are mapped in one call rather than a fault each.
+    void* address =
+        ::mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, descriptor, 0);
+    const int error = errno;
+    ::close(descriptor);
+    if (address == MAP_FAILED)
+        fail(path, QStringLiteral("cannot be read"), error);
+    return {address, qsizetype(info.st_size)};
+}
+
+VdirFolder::Mapped::~Mapped() {
+    if (m_address)
+        ::munmap(m_address, size_t(m_size));
+}
+
+VdirFolder::Mapped::Mapped(Mapped&& other) noexcept
+    : m_address(std::exchange(other.m_address, nullptr))
+    , m_size(std::exchange(other.m_size, 0)) {
 }
 
 FileStamp VdirFolder::replace(const QString& name, const QByteArray& data) const {

@@ -42,6 +42,10 @@ public:
     QList<VdirFile> files(const QString& suffix) const;
     std::optional<FileStamp> stamp(const QString& name) const;
     QByteArray read(const QString& name) const;
+    // The file's bytes mapped for reading, for a large file read once: no buffer to fill and
+    // fault in. Valid while the result lives.
+    class Mapped;
+    Mapped map(const QString& name) const;
     // Writes data whole under name; returns the stamp of the written file.
     FileStamp replace(const QString& name, const QByteArray& data) const;
     // Removes the file; one that is already gone is no error.
@@ -50,6 +54,24 @@ public:
 private:
     QString m_path;
     QByteArray m_nativePrefix; // the path with a '/', as the system takes it
+};
+
+class VdirFolder::Mapped {
+public:
+    Mapped(void* address, qsizetype size)
+        : m_address(address)
+        , m_size(size) {}
+    ~Mapped();
+    Mapped(Mapped&& other) noexcept;
+    Mapped(const Mapped&) = delete;
+    Mapped& operator=(const Mapped&) = delete;
+    Mapped& operator=(Mapped&&) = delete;
+
+    QByteArrayView bytes() const { return {static_cast<const char*>(m_address), m_size}; }
+
+private:
+    void* m_address;
+    qsizetype m_size;
 };
 
 // A file of a folder written in parts, as replace() writes it whole: under an unpredictable

@@ -73,7 +73,7 @@ QByteArrayView stateHeader() {
 namespace {
 
 // Where each line after the header begins, and the end of the last.
-std::vector<qsizetype> lineStarts(const QByteArray& data) {
+std::vector<qsizetype> lineStarts(QByteArrayView data) {
     std::vector<qsizetype> starts;
     for (qsizetype end = data.indexOf('\n'); end >= 0; end = data.indexOf('\n', end + 1))
         starts.push_back(end + 1);
@@ -92,7 +92,8 @@ VdirState VdirState::load(const VdirFolder& folder) {
     VdirState state;
     if (!folder.stamp(fileName()))
         return state;
-    const QByteArray data = folder.read(fileName());
+    const VdirFolder::Mapped mapped = folder.map(fileName());
+    const QByteArrayView data = mapped.bytes();
     const QString path = folder.filePath(fileName());
     if (!data.startsWith(kHeader + '\n') || !data.endsWith('\n')) {
         throw store::Error(QStringLiteral("%1: not a state file of contactdb, or cut short; "
@@ -105,17 +106,38 @@ VdirState VdirState::load(const VdirFolder& folder) {
     constexpr size_t kMinimumSlice = 4096;
     forEachSlice(count, kMinimumSlice, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
-            const QByteArrayView line =
-                QByteArrayView(data).sliced(starts[i], starts[i + 1] - starts[i] - 1);
+            const QByteArrayView line = data.sliced(starts[i], starts[i + 1] - starts[i] - 1);
             entries[i] = stateEntryOf(line, path, qsizetype(i) + 2);
         }
     });
     state.m_entries.reserve(qsizetype(count));
-    state.m_byUid.reserve(qsizetype(count));
-    state.m_byFile.reserve(qsizetype(count));
     for (VdirEntry& entry : entries)
-        state.set(std::move(entry));
+        state.m_entries.append(std::move(entry));
+    entries = {};
+    if (!state.indexEntries()) {
+        // A UID on two lines: the later holds, as set() keeps it.
+        QList<VdirEntry> lines = std::move(state.m_entries);
+        state = VdirState();
+        for (const VdirEntry& entry : lines)
+            state.set(entry);
+    }
     return state;
+}
+
+// Both indexes at once, each on its own thread; false when a UID is on more than one line.
+bool VdirState::indexEntries() {
+    bool uidsUnique = true;
+    forEachSlice(2, 1, [&](size_t index, size_t) {
+        QHash<QString, qsizetype>& byKey = index == 0 ? m_byUid : m_byFile;
+        byKey.reserve(m_entries.size());
+        for (qsizetype i = 0; i < m_entries.size(); ++i) {
+            const VdirEntry& entry = m_entries.at(i);
+            byKey.insert(index == 0 ? entry.uid : entry.fileName, i);
+        }
+        if (index == 0)
+            uidsUnique = byKey.size() == m_entries.size();
+    });
+    return uidsUnique;
 }
 
 void VdirState::save(const VdirFolder& folder) const {

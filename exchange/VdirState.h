@@ -43,6 +43,8 @@ public:
     bool operator==(const VdirState& other) const;
 
 private:
+    bool indexEntries();
+
     QList<VdirEntry> m_entries;
     QHash<QString, qsizetype> m_byUid;
     QHash<QString, qsizetype> m_byFile;
