@@ -2,6 +2,7 @@
 
 #include "Error.h"
 #include "FileKey.h"
+#include "JournalFiles.h"
 #include "SqlFunctions.h"
 #include "Statement.h"
 
@@ -10,7 +11,6 @@
 
 #include <sqlite3.h>
 
-#include <array>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -65,14 +65,14 @@ void Connection::makePrivateFile(const QString& path) {
 void Connection::openHandle(const QString& path, const QString& password,
                             const QByteArray& newSalt) {
     m_fileName = path;
-    const std::array<bool, 2> journalsBefore = existingJournals();
+    const JournalFiles::Existing journalsBefore = JournalFiles::existing(path);
     startHandle(path, modeForbidsWriting(path) ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
     applyKey(password, newSalt);
     requireCipherVersion();
     requireFileFormat();
     finishOpen();
-    letOwnerWriteNewJournals(journalsBefore);
-    recordJournalFiles();
+    JournalFiles::letOwnerWriteNew(path, journalsBefore);
+    m_journals.record(path);
 }
 
 void Connection::openReader(const Connection& source) {
@@ -83,7 +83,7 @@ void Connection::openReader(const Connection& source) {
     if (!source.m_engineKey.isEmpty())
         useKey(QByteArray(source.m_engineKey.constData(), source.m_engineKey.size()));
     finishOpen();
-    recordJournalFiles();
+    m_journals.record(m_fileName);
 }
 
 void Connection::startHandle(const QString& path, int access) {
@@ -108,7 +108,7 @@ void Connection::finishOpen() {
     } catch (const Error& error) {
         failSchemaRead(error.resultCode());
     }
-    if (const QString journal = unwritableJournal(); !journal.isEmpty())
+    if (const QString journal = JournalFiles::unwritable(m_fileName); !journal.isEmpty())
         failOpen(journal);
     m_readOnly = sqlite3_db_readonly(m_db, "main") == 1;
     // Room for both tables' pages once decrypted, so that a query over a table just read (the
@@ -214,19 +214,6 @@ void Connection::failSchemaRead(int result) {
     failOpen(openFailure(result, sqlite3_system_errno(m_db)));
 }
 
-namespace {
-
-constexpr std::array<const char*, 2> kJournalSuffixes = {"-wal", "-shm"};
-
-// statx reads the attributes without opening the file: closing a descriptor of the -shm would
-// drop every lock this process holds on it.
-bool statOf(const QString& path, struct statx* status) {
-    return statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_STATX_SYNC_AS_STAT, STATX_INO,
-                 status) == 0;
-}
-
-} // namespace
-
 // The owner of a file (and root) may write it whatever its mode says, but a mode without the
 // owner's write permission is how a user protects it: the file then opens for reading only, as
 // it does for everyone else.
@@ -236,29 +223,6 @@ bool Connection::modeForbidsWriting(const QString& path) {
         return false;
     const uid_t user = geteuid();
     return (user == 0 || user == status.st_uid) && (status.st_mode & S_IWUSR) == 0;
-}
-
-std::array<bool, 2> Connection::existingJournals() const {
-    std::array<bool, 2> existing{};
-    for (size_t i = 0; i < kJournalSuffixes.size(); ++i) {
-        struct statx status {};
-        existing[i] = statOf(m_fileName + QLatin1String(kJournalSuffixes[i]), &status);
-    }
-    return existing;
-}
-
-// The engine gives the -wal and -shm files it makes the database file's mode: those made beside
-// a write-protected file (by root, who writes anyway) would lock its owner out at the next start.
-// By path, since closing a descriptor of them would drop this process's locks.
-void Connection::letOwnerWriteNewJournals(const std::array<bool, 2>& existedBefore) const {
-    for (size_t i = 0; i < kJournalSuffixes.size(); ++i) {
-        const QByteArray path = QFile::encodeName(m_fileName + QLatin1String(kJournalSuffixes[i]));
-        struct stat status {};
-        if (existedBefore[i] || ::lstat(path.constData(), &status) != 0 ||
-            !S_ISREG(status.st_mode) || (status.st_mode & S_IWUSR) != 0)
-            continue;
-        ::chmod(path.constData(), (status.st_mode & 07777) | S_IWUSR);
-    }
 }
 
 // The engine names what failed ("unable to open database file", "disk I/O error"); the user
@@ -273,22 +237,8 @@ QString Connection::openFailure(int result, int systemError) const {
         return QStringLiteral("the folder %1 cannot be written: %2 needs its -wal and -shm files "
                               "beside it")
             .arg(file.absolutePath(), file.fileName());
-    const QString journal = unwritableJournal();
+    const QString journal = JournalFiles::unwritable(m_fileName);
     return journal.isEmpty() ? QString::fromUtf8(sqlite3_errmsg(m_db)) : journal;
-}
-
-// The engine gives these files the database file's mode: a program that opened a
-// write-protected 4rd.mdb leaves them write-protected too. SQLite 3.15 refuses to open the file
-// then; later versions open it and fail at the first write.
-QString Connection::unwritableJournal() const {
-    for (const char* suffix : kJournalSuffixes) {
-        const QFileInfo journal(m_fileName + QLatin1String(suffix));
-        if (journal.exists() && !journal.isWritable())
-            return QStringLiteral("'%1' cannot be written: make it writable, or delete it while "
-                                  "no program has %2 open")
-                .arg(journal.absoluteFilePath(), QFileInfo(m_fileName).fileName());
-    }
-    return {};
 }
 
 QString Connection::readOnlyReason() const {
@@ -311,47 +261,15 @@ void Connection::close() {
     wipeKey(m_engineKey);
     m_engineKey.clear();
     m_readOnly = false;
-    m_journalFiles = {};
+    m_journals.clear();
 }
 
 sqlite3* Connection::handle() const {
     if (!m_db)
         fail(QStringLiteral("The connection is not open"));
-    requireJournalFiles();
+    if (const QString problem = m_journals.problem(m_fileName); !problem.isEmpty())
+        fail(problem);
     return m_db;
-}
-
-void Connection::recordJournalFiles() {
-    for (size_t i = 0; i < kJournalSuffixes.size(); ++i) {
-        struct statx status {};
-        m_journalFiles[i] =
-            statOf(m_fileName + QLatin1String(kJournalSuffixes[i]), &status)
-                ? FileIdentity{status.stx_dev_major, status.stx_dev_minor, status.stx_ino}
-                : FileIdentity{};
-    }
-}
-
-// The engine keeps using the journal files it opened. Once they are removed or replaced, its
-// writes go where no other program looks, and a write to an -shm the system refuses to change
-// ends the process with SIGBUS: either way the statement must not run.
-void Connection::requireJournalFiles() const {
-    for (size_t i = 0; i < kJournalSuffixes.size(); ++i) {
-        const QString path = m_fileName + QLatin1String(kJournalSuffixes[i]);
-        struct statx status {};
-        const bool found = statOf(path, &status);
-        const FileIdentity& opened = m_journalFiles[i];
-        if (opened.inode != 0 &&
-            (!found ||
-             opened != FileIdentity{status.stx_dev_major, status.stx_dev_minor, status.stx_ino}))
-            fail(QStringLiteral("'%1' was removed or replaced while the program had the file "
-                                "open, so the program cannot go on using the file safely; "
-                                "nothing was written. Close the program and start it again")
-                     .arg(path));
-        if (found && (status.stx_attributes & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)))
-            fail(QStringLiteral("'%1' cannot be written: it is marked immutable or append-only; "
-                                "nothing was written. Clear the mark (chattr -i -a) and try again")
-                     .arg(path));
-    }
 }
 
 void Connection::setBusyTimeout(int milliseconds) {

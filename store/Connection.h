@@ -1,12 +1,12 @@
 #pragma once
 
 #include "Error.h"
+#include "JournalFiles.h"
 
 #include <QObject>
 #include <QString>
 #include <QVariant>
 
-#include <array>
 #include <memory>
 
 struct sqlite3;
@@ -84,28 +84,17 @@ private:
     void requireFileFormat();
     QByteArray readSalt() const;
     QString openFailure(int result, int systemError) const;
-    QString unwritableJournal() const;
     [[noreturn]] void failSchemaRead(int result);
     [[noreturn]] void failOpen(const QString& reason, Error::Reason kind = Error::Reason::Other);
     [[noreturn]] void fail(const QString& message, Error::Reason kind = Error::Reason::Other) const;
 
-    struct FileIdentity {
-        unsigned deviceMajor = 0;
-        unsigned deviceMinor = 0;
-        quint64 inode = 0;
-        bool operator==(const FileIdentity&) const = default;
-    };
     static bool modeForbidsWriting(const QString& path);
-    std::array<bool, 2> existingJournals() const;
-    void letOwnerWriteNewJournals(const std::array<bool, 2>& existedBefore) const;
-    void recordJournalFiles();
-    void requireJournalFiles() const;
 
     sqlite3* m_db = nullptr;
     // The engine's key, kept as the engine keeps its own copy, for openReader(); wiped at close.
     QByteArray m_engineKey;
     bool m_readOnly = false;
-    std::array<FileIdentity, 2> m_journalFiles; // -wal, -shm as opened; inode 0: none
+    JournalFiles m_journals;
     QString m_fileName;
     QString m_cipherVersion;
     int m_busyTimeoutMs = kBusyTimeoutMs;
