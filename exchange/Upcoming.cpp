@@ -121,7 +121,7 @@ std::optional<LoanDay> loanDay(double dueBack, const Window& window) {
 }
 
 // Date order; on one day birthdays, then events, then loans.
-template <typename Item> bool isBefore(const Item& a, const Item& b) {
+bool isBefore(const UpcomingItem& a, const UpcomingItem& b) {
     if (a.date != b.date)
         return a.date < b.date;
     return int(a.kind) < int(b.kind);
@@ -145,13 +145,22 @@ private:
     std::vector<qsizetype> m_ends{0, 0};
 };
 
-// One item of the file's list. Its texts are numbered across the pieces once all are read:
-// each piece's own numbers follow those of the pieces before it.
+// One item of the file's list, in 20 bytes: a million overdue loans are a million items. Its
+// texts are numbered across the pieces once all are read: each piece's own numbers follow those
+// of the pieces before it.
 struct FileItem {
-    QDate date;
-    Kind kind;
-    int msecs;
-    int age;
+    FileItem(const QDate& date, Kind kind, int msecs, int age, quint32 contact, quint32 what)
+        : day(qint32(date.toJulianDay()))
+        , kind(quint8(kind))
+        , age(qint16(age))
+        , msecs(msecs)
+        , contact(contact)
+        , what(what) {}
+
+    qint32 day; // the date's Julian day: years 1 to 9999 are all the file holds
+    quint8 kind;
+    qint16 age; // at most 9998
+    qint32 msecs;
     quint32 contact;
     quint32 what;
 };
@@ -255,8 +264,8 @@ public:
         DayText day;
         for (const quint64 key : m_order) {
             const FileItem& item = itemAt(quint32(key));
-            writeLine(piece, {day.of(item.date), item.kind, text(item.contact), text(item.what),
-                              item.msecs, item.age});
+            writeLine(piece, {day.of(QDate::fromJulianDay(item.day)), Kind(item.kind),
+                              text(item.contact), text(item.what), item.msecs, item.age});
             if (piece.size() >= kWriteSize) {
                 write(piece);
                 piece.truncate(0); // keeps its room for the next
@@ -308,8 +317,8 @@ private:
                 continue;
             piece.borrowers.push_back(
                 {(*select).column(2).toLongLong(), {index, quint32(piece.items.size())}});
-            piece.items.push_back(
-                {due->date, due->kind, kNoTime, -1, 0, addText(piece.texts, *select, 1)});
+            piece.items.emplace_back(due->date, due->kind, kNoTime, -1, 0,
+                                     addText(piece.texts, *select, 1));
         }
     }
 
@@ -354,7 +363,7 @@ private:
                 const ContactDay& day = due.days[size_t(i)];
                 const quint32 what =
                     day.slot < 0 ? 0 : addText(piece.texts, *select, kFirstText + day.slot);
-                piece.items.push_back({day.date, day.kind, day.msecs, day.age, name, what});
+                piece.items.emplace_back(day.date, day.kind, day.msecs, day.age, name, what);
             }
         }
     }
@@ -393,7 +402,7 @@ private:
         for (const Piece& piece : m_pieces) {
             m_itemBases.push_back(place);
             for (const FileItem& item : piece.items) {
-                const quint64 day = quint64(item.date.toJulianDay());
+                const quint64 day = quint64(item.day);
                 m_order.push_back(day << 34 | quint64(item.kind) << 32 | place++);
             }
         }
@@ -457,7 +466,7 @@ QList<UpcomingItem> upcomingItems(const QList<ContactRecord>& contacts,
         }
     }
     // Each day's items of one kind in the order they came.
-    std::stable_sort(items.begin(), items.end(), isBefore<UpcomingItem>);
+    std::stable_sort(items.begin(), items.end(), isBefore);
     return items;
 }
 
