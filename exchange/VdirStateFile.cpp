@@ -162,7 +162,7 @@ std::optional<VdirStateFile::Found> VdirStateFile::find(const QString& uid) cons
             continue;
         const QByteArray line = lineAt(slot->offset);
         if (uidField(line) == field)
-            return Found{slot->line, stateEntryOf(line, m_path, slot->line + 2)};
+            return Found{{slot->line, slot->offset}, stateEntryOf(line, m_path, slot->line + 2)};
     }
     return std::nullopt;
 }
@@ -170,10 +170,14 @@ std::optional<VdirStateFile::Found> VdirStateFile::find(const QString& uid) cons
 void VdirStateFile::forEach(const std::function<void(const Found&)>& visit) const {
     if (m_descriptor < 0)
         return;
-    readLines([&](qsizetype line, qint64, QByteArrayView bytes) {
+    readLines([&](qsizetype line, qint64 offset, QByteArrayView bytes) {
         if (!m_superseded[size_t(line)])
-            visit({line, stateEntryOf(bytes, m_path, line + 2)});
+            visit({{line, offset}, stateEntryOf(bytes, m_path, line + 2)});
     });
+}
+
+VdirEntry VdirStateFile::entryAt(const Place& place) const {
+    return stateEntryOf(lineAt(place.offset), m_path, place.line + 2);
 }
 
 } // namespace exchange

@@ -14,8 +14,13 @@ namespace exchange {
 // lines of one UID the later holds, as there.
 class VdirStateFile {
 public:
-    struct Found {
+    // Where an entry's line lies.
+    struct Place {
         qsizetype line; // 0 for the first after the header
+        qint64 offset;  // in the file
+    };
+    struct Found {
+        Place place;
         VdirEntry entry;
     };
 
@@ -27,6 +32,8 @@ public:
     // The lines after the header.
     qsizetype lineCount() const { return m_lineCount; }
     std::optional<Found> find(const QString& uid) const;
+    // The entry of the line at place, as find() or forEach() gave it.
+    VdirEntry entryAt(const Place& place) const;
     // Each entry that holds, in the file's order.
     void forEach(const std::function<void(const Found&)>& visit) const;
 

@@ -22,8 +22,7 @@ const VdirFolder& made(const VdirFolder& folder) {
 VdirWriter::VdirWriter(const QString& folder)
     : m_folder(folder)
     , m_before(made(m_folder))
-    , m_kept(size_t(m_before.lineCount()))
-    , m_after(m_folder) {
+    , m_kept(size_t(m_before.lineCount())) {
 }
 
 // A file counts as the one written when its stamp is the recorded one.
@@ -32,25 +31,39 @@ bool VdirWriter::holds(const VdirEntry& entry) const {
     return stamp && *stamp == entry.stamp;
 }
 
+// The state after, begun with the entries of the items that came before the first change: each
+// as the state before has it.
+VdirStateWriter& VdirWriter::changedState() {
+    if (!m_after) {
+        m_after.emplace(m_folder);
+        for (const VdirStateFile::Place& place : m_unchanged)
+            m_after->add(m_before.entryAt(place));
+        m_unchanged = {};
+    }
+    return *m_after;
+}
+
 void VdirWriter::add(const VdirItem& item) {
     const std::optional<VdirStateFile::Found> found = m_before.find(item.uid);
     const VdirEntry* before = found ? &found->entry : nullptr;
     if (found)
-        m_kept[size_t(found->line)] = true;
+        m_kept[size_t(found->place.line)] = true;
     if (before && before->fileName == item.fileName && before->itemHash == item.itemHash &&
         holds(*before)) {
-        VdirEntry entry = *before;
-        entry.contactHash = item.contactHash;
-        m_changed = m_changed || entry.contactHash != before->contactHash;
-        m_after.add(entry);
+        if (before->contactHash == item.contactHash && !m_after) {
+            m_unchanged.push_back(found->place);
+        } else {
+            VdirEntry entry = *before;
+            entry.contactHash = item.contactHash;
+            changedState().add(entry);
+        }
         ++m_report.unchanged;
         return;
     }
     if (before && before->fileName != item.fileName && holds(*before))
         m_folder.remove(before->fileName);
     const FileStamp stamp = m_folder.replace(item.fileName, item.data);
-    m_after.add({item.uid, item.fileName, item.itemHash, stamp, item.contactHash});
-    m_changed = true;
+    changedState().add({item.uid, item.fileName, item.itemHash, stamp, item.contactHash});
     ++m_report.written;
 }
 
@@ -58,16 +71,16 @@ void VdirWriter::add(const VdirItem& item) {
 // a file that still has the recorded one holds the gone item.
 VdirWriteReport VdirWriter::finish() {
     m_before.forEach([this](const VdirStateFile::Found& found) {
-        if (m_kept[size_t(found.line)])
+        if (m_kept[size_t(found.place.line)])
             return;
-        m_changed = true;
+        changedState();
         if (holds(found.entry)) {
             m_folder.remove(found.entry.fileName);
             ++m_report.removed;
         }
     });
-    if (m_changed)
-        m_after.commit();
+    if (m_after)
+        m_after->commit();
     return m_report;
 }
 

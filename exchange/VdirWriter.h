@@ -4,6 +4,7 @@
 #include "VdirState.h"
 #include "VdirStateFile.h"
 
+#include <optional>
 #include <vector>
 
 namespace exchange {
@@ -37,12 +38,16 @@ public:
 
 private:
     bool holds(const VdirEntry& entry) const;
+    VdirStateWriter& changedState();
 
     VdirFolder m_folder;
     VdirStateFile m_before;   // read where it lies, so that no entry of it is held
     std::vector<bool> m_kept; // by m_before's line: an item of this export has its UID
-    VdirStateWriter m_after;  // the items' entries as they come, not held
-    bool m_changed = false;   // true once the state after differs from the one before
+    // The items' entries as they come, not held; begun at the first change, so that an export
+    // that changes nothing writes no file at all. Until then, where each item's entry lies in
+    // the state before.
+    std::optional<VdirStateWriter> m_after;
+    std::vector<VdirStateFile::Place> m_unchanged;
     VdirWriteReport m_report;
 };
 

@@ -264,11 +264,14 @@ void tst_tools_vdir::folderExportWritesOnlyWhatChangedAndRemovesOnlyItsOwn() {
     writeWholeFile(path("a/out/mine" + suffix), "a file of the user's\n");
     const QStringList before = stamps(path("a/out"));
     const QByteArray contents = folderContents(path("a/out"));
+    // A file made in the folder, even one removed again, would give the folder another mtime.
+    const QString folderBefore = stampOf(path("a/out"));
     QTest::qWait(20); // a file written again would have another mtime
 
     QCOMPARE(contactdb(arguments).exitCode, 0);
     QCOMPARE(stamps(path("a/out")), before);
     QCOMPARE(folderContents(path("a/out")), contents);
+    QCOMPARE(stampOf(path("a/out")), folderBefore);
 
     // The contact that has every kind of item: a birthday, events and a loan due.
     const qint64 id =
@@ -291,6 +294,11 @@ void tst_tools_vdir::folderExportWritesOnlyWhatChangedAndRemovesOnlyItsOwn() {
     QVERIFY2(changed >= 2, "the state and the changed contact's files are written again");
     QVERIFY2(changed < 8, "and nothing else");
     QVERIFY(folderContents(path("a/out")).contains("Changed"));
+
+    // The new state holds every item, those before the first change too.
+    QTest::qWait(20);
+    QCOMPARE(contactdb(arguments).exitCode, 0);
+    QCOMPARE(stamps(path("a/out")), after);
 }
 
 void tst_tools_vdir::syncCarriesEachSidesChangesToTheOther() {
