@@ -117,6 +117,42 @@ private:
     QByteArray m_names;
 };
 
+// The file's contacts as they leave it, in pieces of their ids read on the readers of one scan
+// (store::ParallelScan), all in one state of the file.
+class ContactPieces {
+public:
+    ContactPieces(store::Connection& connection, int piecesPerReader)
+        : m_uids(connection.fileSalt())
+        , m_scan(connection)
+        , m_ranges(m_scan.pieces(QString::fromLatin1(store::schema::kContactsTable),
+                                 readers() * piecesPerReader)) {}
+
+    int count() const { return int(m_ranges.size()); }
+    int readers() const { return std::max(m_scan.readerCount(), 1); }
+
+    // visit(piece, contact) for the pieces first to first + count - 1, on the readers' threads
+    // at once, each piece's contacts in the order of their ids.
+    void read(int first, int count,
+              const std::function<void(int piece, const ContactRecord&)>& visit) {
+        m_scan.run(
+            count,
+            [&](const store::Connection& reader, int index) {
+                const int piece = first + index;
+                forEachContactIn(
+                    reader, m_ranges[piece],
+                    [&](ContactRecord& contact) {
+                        prepareForExport(&contact, m_uids);
+                        visit(piece, contact);
+                    });
+            });
+    }
+
+private:
+    const ContactUids m_uids;
+    store::ParallelScan m_scan;
+    const QList<store::RowidRange> m_ranges;
+};
+
 // Each contact of the file as it leaves it, written through write onto device. The contacts are
 // read and written out in pieces on several readers at once, a few pieces at a time, and put
 // onto the device in the order of their ids: only the pieces under way are held.
@@ -125,26 +161,19 @@ qsizetype writeEach(store::Connection& connection, QIODevice& device,
     // Small pieces: a calendar of a million contacts is some 600 MB, and a batch of pieces is
     // held until it is written.
     constexpr int kPiecesPerReader = 64;
-    const ContactUids uids(connection.fileSalt());
-    store::ParallelScan scan(connection);
-    const int readers = std::max(scan.readerCount(), 1);
-    const QList<store::RowidRange> ranges =
-        scan.pieces(QString::fromLatin1(store::schema::kContactsTable), readers * kPiecesPerReader);
+    ContactPieces pieces(connection, kPiecesPerReader);
     qsizetype count = 0;
-    for (qsizetype first = 0; first < ranges.size(); first += readers) {
-        const int batch = int(std::min<qsizetype>(readers, ranges.size() - first));
+    for (int first = 0; first < pieces.count(); first += pieces.readers()) {
+        const int batch = std::min(pieces.readers(), pieces.count() - first);
         std::vector<QByteArray> bytes(static_cast<size_t>(batch));
         std::vector<qsizetype> counts(static_cast<size_t>(batch));
-        scan.run(batch, [&](const store::Connection& reader, int piece) {
-            forEachContactIn(reader, ranges[first + piece], [&](ContactRecord& contact) {
-                prepareForExport(&contact, uids);
-                bytes[size_t(piece)].append(write(contact));
-                ++counts[size_t(piece)];
-            });
+        pieces.read(first, batch, [&](int piece, const ContactRecord& contact) {
+            bytes[size_t(piece - first)].append(write(contact));
+            ++counts[size_t(piece - first)];
         });
-        for (int piece = 0; piece < batch; ++piece) {
-            writeOnto(device, bytes[size_t(piece)]);
-            count += counts[size_t(piece)];
+        for (int i = 0; i < batch; ++i) {
+            writeOnto(device, bytes[size_t(i)]);
+            count += counts[size_t(i)];
         }
     }
     return count;
@@ -185,18 +214,9 @@ void forEachContactForExportInPieces(
     const std::function<void(int piece, const ContactRecord&)>& visit) {
     // Pieces enough that the readers finish together however the ids spread.
     constexpr int kPiecesPerReader = 4;
-    const ContactUids uids(connection.fileSalt());
-    store::ParallelScan scan(connection);
-    const QList<store::RowidRange> ranges =
-        scan.pieces(QString::fromLatin1(store::schema::kContactsTable),
-                    std::max(scan.readerCount(), 1) * kPiecesPerReader);
-    begin(int(ranges.size()));
-    scan.run(int(ranges.size()), [&](const store::Connection& reader, int piece) {
-        forEachContactIn(reader, ranges[piece], [&](ContactRecord& contact) {
-            prepareForExport(&contact, uids);
-            visit(piece, contact);
-        });
-    });
+    ContactPieces pieces(connection, kPiecesPerReader);
+    begin(pieces.count());
+    pieces.read(0, pieces.count(), visit);
 }
 
 std::optional<ContactRecord> contactForExport(store::Connection& connection, qint64 id) {
