@@ -8,12 +8,12 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <memory>
 #include <cerrno>
 #include <utility>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,38 +101,41 @@ void VdirFolder::make() const {
 }
 
 // readdir and fstatat rather than QDir and a path each: 100,000 cards are listed in a few
-// tens of milliseconds.
-QList<VdirFile> VdirFolder::files(const QString& suffix) const {
+// tens of milliseconds. The names are taken a batch at a time, so that a large folder's are
+// never all held.
+void VdirFolder::forEachFile(
+    const QString& suffix,
+    const std::function<void(QByteArrayView nativeName, const FileStamp& stamp)>& visit) const {
     DIR* dir = ::opendir(nativePath(m_path).constData());
     if (!dir)
         fail(m_path, QStringLiteral("cannot be read"), errno);
+    const std::unique_ptr<DIR, int (*)(DIR*)> closing(dir, ::closedir);
     const QByteArray ending = nativePath(suffix);
+    constexpr size_t kBatch = 32768;
     std::vector<QByteArray> names;
+    // Each stat waits for the system: the files are looked at on several threads at once.
+    const auto visitBatch = [&] {
+        constexpr size_t kMinimumSlice = 1024;
+        forEachSlice(names.size(), kMinimumSlice, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                struct stat info {};
+                if (::fstatat(::dirfd(dir), names[i].constData(), &info, AT_SYMLINK_NOFOLLOW) ==
+                        0 &&
+                    S_ISREG(info.st_mode))
+                    visit(names[i], stampOf(info));
+            }
+        });
+        names.clear();
+    };
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArrayView name(entry->d_name);
         if (!name.startsWith('.') && name.endsWith(ending) && entry->d_type != DT_LNK &&
             entry->d_type != DT_DIR)
             names.push_back(name.toByteArray());
+        if (names.size() == kBatch)
+            visitBatch();
     }
-    std::sort(names.begin(), names.end());
-    // Each stat waits for the system: the files are looked at on several threads at once.
-    constexpr size_t kMinimumSlice = 1024;
-    std::vector<std::optional<VdirFile>> found(names.size());
-    forEachSlice(names.size(), kMinimumSlice, [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) {
-            struct stat info {};
-            if (::fstatat(::dirfd(dir), names[i].constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-                S_ISREG(info.st_mode))
-                found[i] = VdirFile{QFile::decodeName(names[i]), stampOf(info)};
-        }
-    });
-    ::closedir(dir);
-    QList<VdirFile> files;
-    files.reserve(qsizetype(found.size()));
-    for (std::optional<VdirFile>& file : found)
-        if (file)
-            files.append(std::move(*file));
-    return files;
+    visitBatch();
 }
 
 std::optional<FileStamp> VdirFolder::stamp(const QString& name) const {
@@ -154,41 +157,6 @@ QByteArray VdirFolder::read(const QString& name) const {
         throw store::Error(QStringLiteral("%1: cannot be read: %2").arg(path, file.errorString()));
     }
     return file.readAll();
-}
-
-VdirFolder::Mapped VdirFolder::map(const QString& name) const {
-    const QString path = filePath(name);
-    const int descriptor = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (descriptor < 0)
-        fail(path, QStringLiteral("cannot be read"), errno);
-    struct stat info {};
-    if (::fstat(descriptor, &info) != 0) {
-        const int error = errno;
-        ::close(descriptor);
-        fail(path, QStringLiteral("cannot be read"), error);
-    }
-    if (info.st_size == 0) {
-        ::close(descriptor);
-        return {nullptr, 0};
-    }
-    // The pages are mapped in one call rather than a fault each.
-    void* address =
-        ::mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, descriptor, 0);
-    const int error = errno;
-    ::close(descriptor);
-    if (address == MAP_FAILED)
-        fail(path, QStringLiteral("cannot be read"), error);
-    return {address, qsizetype(info.st_size)};
-}
-
-VdirFolder::Mapped::~Mapped() {
-    if (m_address)
-        ::munmap(m_address, size_t(m_size));
-}
-
-VdirFolder::Mapped::Mapped(Mapped&& other) noexcept
-    : m_address(std::exchange(other.m_address, nullptr))
-    , m_size(std::exchange(other.m_size, 0)) {
 }
 
 FileStamp VdirFolder::replace(const QString& name, const QByteArray& data) const {

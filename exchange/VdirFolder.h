@@ -3,8 +3,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
-#include <QList>
 
+#include <functional>
 #include <optional>
 
 namespace exchange {
@@ -16,11 +16,6 @@ struct FileStamp {
     quint64 inode = 0;
 
     bool operator==(const FileStamp&) const = default;
-};
-
-struct VdirFile {
-    QString name;
-    FileStamp stamp;
 };
 
 // A folder of one file per item (a vdir) that only its owner reads: a folder made here is
@@ -38,14 +33,14 @@ public:
     // Makes the folder and its missing parents, each 0700.
     void make() const;
 
-    // The plain files whose names end in suffix, not hidden ones nor links, in name order.
-    QList<VdirFile> files(const QString& suffix) const;
+    // The plain files whose names end in suffix, not hidden ones nor links, in no order, for a
+    // folder too large to list whole: visit(name as the system spells it, stamp) runs on
+    // several threads at once.
+    void forEachFile(
+        const QString& suffix,
+        const std::function<void(QByteArrayView nativeName, const FileStamp& stamp)>& visit) const;
     std::optional<FileStamp> stamp(const QString& name) const;
     QByteArray read(const QString& name) const;
-    // The file's bytes mapped for reading, for a large file read once: no buffer to fill and
-    // fault in. Valid while the result lives.
-    class Mapped;
-    Mapped map(const QString& name) const;
     // Writes data whole under name; returns the stamp of the written file.
     FileStamp replace(const QString& name, const QByteArray& data) const;
     // Removes the file; one that is already gone is no error.
@@ -54,24 +49,6 @@ public:
 private:
     QString m_path;
     QByteArray m_nativePrefix; // the path with a '/', as the system takes it
-};
-
-class VdirFolder::Mapped {
-public:
-    Mapped(void* address, qsizetype size)
-        : m_address(address)
-        , m_size(size) {}
-    ~Mapped();
-    Mapped(Mapped&& other) noexcept;
-    Mapped(const Mapped&) = delete;
-    Mapped& operator=(const Mapped&) = delete;
-    Mapped& operator=(Mapped&&) = delete;
-
-    QByteArrayView bytes() const { return {static_cast<const char*>(m_address), m_size}; }
-
-private:
-    void* m_address;
-    qsizetype m_size;
 };
 
 // A file of a folder written in parts, as replace() writes it whole: under an unpredictable

@@ -1,13 +1,11 @@
 #include "VdirState.h"
 
 #include "Error.h"
-#include "ParallelSlices.h"
 
 #include <QCryptographicHash>
 #include <QUrl>
 
 #include <array>
-#include <vector>
 
 namespace exchange {
 
@@ -70,85 +68,13 @@ QByteArrayView stateHeader() {
     return kHeader;
 }
 
-namespace {
-
-// Where each line after the header begins, and the end of the last.
-std::vector<qsizetype> lineStarts(QByteArrayView data) {
-    std::vector<qsizetype> starts;
-    for (qsizetype end = data.indexOf('\n'); end >= 0; end = data.indexOf('\n', end + 1))
-        starts.push_back(end + 1);
-    return starts;
-}
-
-} // namespace
-
-const QString& VdirState::fileName() {
+const QString& stateFileName() {
     static const QString name = QStringLiteral(".contactdb-state");
     return name;
 }
 
-// The lines are taken apart on several threads at once; a state of 100,000 cards is some 13 MB.
-VdirState VdirState::load(const VdirFolder& folder) {
-    VdirState state;
-    if (!folder.stamp(fileName()))
-        return state;
-    const VdirFolder::Mapped mapped = folder.map(fileName());
-    const QByteArrayView data = mapped.bytes();
-    const QString path = folder.filePath(fileName());
-    if (!data.startsWith(kHeader + '\n') || !data.endsWith('\n')) {
-        throw store::Error(QStringLiteral("%1: not a state file of contactdb, or cut short; "
-                                          "remove it to start afresh")
-                               .arg(path));
-    }
-    const std::vector<qsizetype> starts = lineStarts(data);
-    const size_t count = starts.size() - 1;
-    std::vector<VdirEntry> entries(count);
-    constexpr size_t kMinimumSlice = 4096;
-    forEachSlice(count, kMinimumSlice, [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) {
-            const QByteArrayView line = data.sliced(starts[i], starts[i + 1] - starts[i] - 1);
-            entries[i] = stateEntryOf(line, path, qsizetype(i) + 2);
-        }
-    });
-    state.m_entries.reserve(qsizetype(count));
-    for (VdirEntry& entry : entries)
-        state.m_entries.append(std::move(entry));
-    entries = {};
-    if (!state.indexEntries()) {
-        // A UID on two lines: the later holds, as set() keeps it.
-        QList<VdirEntry> lines = std::move(state.m_entries);
-        state = VdirState();
-        for (const VdirEntry& entry : lines)
-            state.set(entry);
-    }
-    return state;
-}
-
-// Both indexes at once, each on its own thread; false when a UID is on more than one line.
-bool VdirState::indexEntries() {
-    bool uidsUnique = true;
-    forEachSlice(2, 1, [&](size_t index, size_t) {
-        QHash<QString, qsizetype>& byKey = index == 0 ? m_byUid : m_byFile;
-        byKey.reserve(m_entries.size());
-        for (qsizetype i = 0; i < m_entries.size(); ++i) {
-            const VdirEntry& entry = m_entries.at(i);
-            byKey.insert(index == 0 ? entry.uid : entry.fileName, i);
-        }
-        if (index == 0)
-            uidsUnique = byKey.size() == m_entries.size();
-    });
-    return uidsUnique;
-}
-
-void VdirState::save(const VdirFolder& folder) const {
-    VdirStateWriter writer(folder);
-    for (const VdirEntry& entry : m_entries)
-        writer.add(entry);
-    writer.commit();
-}
-
 VdirStateWriter::VdirStateWriter(const VdirFolder& folder)
-    : m_file(folder, VdirState::fileName()) {
+    : m_file(folder, stateFileName()) {
     m_file.append(kHeader + '\n');
 }
 
@@ -156,53 +82,13 @@ void VdirStateWriter::add(const VdirEntry& entry) {
     m_file.append(entryLine(entry));
 }
 
+void VdirStateWriter::addLine(QByteArrayView line) {
+    m_file.append(line);
+    m_file.append("\n");
+}
+
 void VdirStateWriter::commit() {
     m_file.commit();
-}
-
-const VdirEntry* VdirState::find(const QString& uid) const {
-    const auto it = m_byUid.constFind(uid);
-    return it == m_byUid.cend() ? nullptr : &m_entries.at(*it);
-}
-
-const VdirEntry* VdirState::findFile(const QString& fileName) const {
-    const auto it = m_byFile.constFind(fileName);
-    return it == m_byFile.cend() ? nullptr : &m_entries.at(*it);
-}
-
-void VdirState::set(const VdirEntry& entry) {
-    remove(entry.uid);
-    m_byUid.insert(entry.uid, m_entries.size());
-    m_byFile.insert(entry.fileName, m_entries.size());
-    m_entries.append(entry);
-}
-
-// The last entry takes the removed one's place, so a removal costs no shift of the others.
-void VdirState::remove(const QString& uid) {
-    const auto it = m_byUid.constFind(uid);
-    if (it == m_byUid.cend())
-        return;
-    const qsizetype index = *it;
-    m_byFile.remove(m_entries.at(index).fileName);
-    m_byUid.erase(it);
-    const qsizetype last = m_entries.size() - 1;
-    if (index != last) {
-        m_entries[index] = m_entries.at(last);
-        m_byUid[m_entries.at(index).uid] = index;
-        m_byFile[m_entries.at(index).fileName] = index;
-    }
-    m_entries.removeLast();
-}
-
-bool VdirState::operator==(const VdirState& other) const {
-    if (m_entries.size() != other.m_entries.size())
-        return false;
-    for (const VdirEntry& entry : m_entries) {
-        const VdirEntry* theirs = other.find(entry.uid);
-        if (!theirs || *theirs != entry)
-            return false;
-    }
-    return true;
 }
 
 QByteArray escapedField(const QString& text) {

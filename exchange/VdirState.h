@@ -3,8 +3,6 @@
 #include "VdirFolder.h"
 
 #include <QByteArray>
-#include <QHash>
-#include <QList>
 #include <QString>
 
 namespace exchange {
@@ -24,31 +22,8 @@ struct VdirEntry {
     bool operator==(const VdirEntry&) const = default;
 };
 
-class VdirState {
-public:
-    static const QString& fileName();
-
-    // The state of the folder; an empty one when it has none. A state file that cannot be read
-    // fails with store::Error rather than be taken for "nothing known".
-    static VdirState load(const VdirFolder& folder);
-    // Writes it whole (or not at all) into the folder.
-    void save(const VdirFolder& folder) const;
-
-    const QList<VdirEntry>& entries() const { return m_entries; }
-    const VdirEntry* find(const QString& uid) const;
-    const VdirEntry* findFile(const QString& fileName) const;
-    void set(const VdirEntry& entry);
-    void remove(const QString& uid);
-
-    bool operator==(const VdirState& other) const;
-
-private:
-    bool indexEntries();
-
-    QList<VdirEntry> m_entries;
-    QHash<QString, qsizetype> m_byUid;
-    QHash<QString, qsizetype> m_byFile;
-};
+// The state file's name in its folder.
+const QString& stateFileName();
 
 // One line of a state file taken apart (number: its line number, for the message of a
 // damaged line, which is a store::Error); and the first line of every state file.
@@ -62,6 +37,8 @@ public:
     explicit VdirStateWriter(const VdirFolder& folder);
 
     void add(const VdirEntry& entry);
+    // A line as a state file holds it (without its '\n').
+    void addLine(QByteArrayView line);
     void commit();
 
 private:

@@ -4,11 +4,12 @@
 #include "ContactUid.h"
 #include "DateText.h"
 #include "Exporter.h"
+#include "SyncJournal.h"
+#include "SyncSides.h"
 #include "SyncedCard.h"
 #include "VCardMapping.h"
-#include "VCardReader.h"
-#include "ParallelSlices.h"
 #include "VdirFolder.h"
+#include "VdirKnown.h"
 #include "VdirState.h"
 
 #include "Connection.h"
@@ -17,18 +18,15 @@
 #include "Statement.h"
 #include "Transaction.h"
 
-#include <QFileInfo>
-#include <QHash>
+#include <QFile>
 
-#include <future>
+#include <algorithm>
 #include <optional>
 
 namespace exchange {
 
 namespace {
 
-const QString kJournalName = QStringLiteral(".contactdb-journal");
-const QByteArray kJournalHeader("contactdb vdir journal 1");
 const QString kCardSuffix = QStringLiteral(".vcf");
 const QByteArray kNoHash;
 
@@ -47,13 +45,11 @@ struct FolderSide {
 
 // What a run does for one UID, and what each side holds before and after.
 struct Step {
-    QString uid;
     Change fileChange = Change::None;
     ContactRecord record; // as the file keeps it; its id for an update or a removal
     Change folderChange = Change::None;
-    QString fileName;
-    QByteArray card;
-    QByteArray planFile, targetFile, planCard, targetCard;
+    FileStamp cardStamp; // of the card as it was found
+    JournalEntry entry;
 };
 
 QString quoted(const QString& name) {
@@ -80,37 +76,28 @@ QString conflictNote(const ContactRecord& ours, const ContactRecord& theirs) {
     return lines.join(QLatin1Char('\n'));
 }
 
-QByteArray hex(const QByteArray& hash) {
-    return hash.toHex();
+QByteArray hashBytes(const ContactHash& hash) {
+    return QByteArray(hash.data(), qsizetype(hash.size()));
 }
 
 class Sync {
 public:
-    Sync(store::Connection& connection, const QString& folder, bool dryRun)
+    Sync(store::Connection& connection, const QString& folder, bool dryRun, qsizetype listed)
         : m_connection(connection)
         , m_folder(folder)
         , m_uids(connection.fileSalt())
-        , m_dryRun(dryRun) {}
+        , m_dryRun(dryRun)
+        , m_listed(listed) {}
 
     SyncReport run();
 
 private:
-    void finishInterrupted();
-    void scanFile();
-    void scanFolder();
-    struct FileContact {
-        QString uid;
-        FileSide side;
-    };
-    struct ScannedCard {
-        QString uid;
-        FolderSide side;
-    };
-    ScannedCard scannedCard(const VdirFile& file) const;
-    const FileSide* fileSide(const QString& uid) const;
-    const FolderSide* cardSide(const QString& uid) const;
-    QList<QString> allUids() const;
-    void planAll();
+    void planAll(const VdirKnown& known, const SyncSides& sides);
+    void planContacts(const VdirKnown& known, const SyncSides& sides);
+    void planContact(const VdirKnown& known, const SyncSides& sides, const FileSide& file,
+                     const UidKey& uid, qsizetype entryIndex);
+    void planCards(const VdirKnown& known, const SyncSides& sides);
+    void planGone(const VdirKnown& known, const SyncSides& sides);
     void plan(const QString& uid, const VdirEntry* known, const FileSide* file,
               const FolderSide* card);
     void planFromFile(Step& step, const FileSide& file, const FolderSide* card);
@@ -119,169 +106,148 @@ private:
     void planConflict(Step& step, const FileSide& file, const FolderSide& card);
     void writeCard(Step& step, const ContactRecord& contact, const FolderSide* card,
                    const QByteArray& base);
-    ContactRecord contact(const FileSide& file);
-    ContactRecord cardRecord(const QString& fileName) const;
+    const ContactRecord& contact(const FileSide& file);
+    const ContactRecord& cardRecord(const QString& fileName);
     ContactRecord stored(const ContactRecord& record, qint64 id) const;
     int loanCount(qint64 id);
-    void say(const QString& line) { m_report.lines.append(line); }
+    void say(const QString& line);
 
-    void saveJournal() const;
-    void applyToFile();
+    void take(const Step& step);
+    void keep(const QString& uid, const FileSide* file, const FolderSide* card);
+    void applyToFile(const Step& step);
     void applyToFolder();
-    void saveStateAfter() const;
+    void saveState(const VdirKnown& known, const SyncSides& sides);
+    VdirStateWriter& newState();
 
     store::Connection& m_connection;
     VdirFolder m_folder;
     ContactUids m_uids;
     bool m_dryRun;
-    VdirState m_state;
-    std::vector<FileContact> m_fileList; // in the order of their ids
-    QHash<QString, qsizetype> m_file;    // by UID, its place in m_fileList
-    std::vector<ScannedCard> m_cardList; // in the order of their names
-    QHash<QString, qsizetype> m_cards;   // by UID, its place in m_cardList
-    QList<Step> m_steps;
-    QHash<QString, FileStamp> m_written;
-    bool m_stateLoaded = false;  // read already, to finish an interrupted run
-    bool m_stateChanged = false; // true when a UID that needs no step holds other than recorded
+    qsizetype m_listed;
+    std::optional<ContactRecord> m_contact; // the last read, as a plan reads it more than once
+    std::optional<std::pair<QString, ContactRecord>> m_card; // the same, with its file's name
+    std::optional<ContactWriter> m_writer;
+    std::optional<JournalWriter> m_journal;
+    std::optional<VdirStateWriter> m_newState; // begun at the first change of the state
+    bool m_folderChanges = false;
     SyncReport m_report;
 };
 
-// Read on several readers at once; the UIDs are then checked in the order of the ids.
-void Sync::scanFile() {
-    m_fileList = mapContactsForExport(m_connection, [](const ContactRecord& contact) {
-        return FileContact{contact.uid, {contact.id, contactHash(contact)}};
-    });
-    m_file.clear();
-    m_file.reserve(qsizetype(m_fileList.size()));
-    for (size_t i = 0; i < m_fileList.size(); ++i) {
-        const FileContact& contact = m_fileList[i];
-        const auto it = m_file.constFind(contact.uid);
-        if (it != m_file.cend())
-            throw store::Error(QStringLiteral("the contacts %1 and %2 have the same UID %3; remove "
-                                              "the \"UID:\" line from the notes of one of them")
-                                   .arg(m_fileList[size_t(*it)].side.id)
-                                   .arg(contact.side.id)
-                                   .arg(contact.uid));
-        m_file.insert(contact.uid, qsizetype(i));
-    }
-}
-
-const FileSide* Sync::fileSide(const QString& uid) const {
-    const auto it = m_file.constFind(uid);
-    return it == m_file.cend() ? nullptr : &m_fileList[size_t(*it)].side;
-}
-
-const FolderSide* Sync::cardSide(const QString& uid) const {
-    const auto it = m_cards.constFind(uid);
-    return it == m_cards.cend() ? nullptr : &m_cardList[size_t(*it)].side;
-}
-
-ContactRecord Sync::cardRecord(const QString& fileName) const {
-    const QString path = m_folder.filePath(fileName);
-    const QList<VCard> cards = readVCards(m_folder.read(fileName), path);
-    if (cards.size() != 1) {
-        throw store::Error(QStringLiteral("%1: holds %2 cards; a card file of a vdir holds one")
-                               .arg(path)
-                               .arg(cards.size()));
-    }
-    ContactRecord record = contactFromCard(cards.first());
-    if (record.uid.isEmpty())
-        record.uid = QFileInfo(fileName).completeBaseName();
-    record.other = withoutKeptUid(record.other);
-    return record;
-}
-
-// An unchanged stamp spares reading a card again.
-Sync::ScannedCard Sync::scannedCard(const VdirFile& file) const {
-    const VdirEntry* known = m_state.findFile(file.name);
-    if (known && known->stamp == file.stamp)
-        return {known->uid, {known->fileName, known->itemHash, file.stamp}};
-    return {cardRecord(file.name).uid,
-            {file.name, contentHash(m_folder.read(file.name)), file.stamp}};
-}
-
-// The folder is listed while its state is read; each takes about as long.
-void Sync::scanFolder() {
-    std::future<QList<VdirFile>> listing = std::async(std::launch::async, [this] {
-        return m_folder.exists() ? m_folder.files(kCardSuffix) : QList<VdirFile>();
-    });
-    if (!m_stateLoaded)
-        m_state = VdirState::load(m_folder);
-    const QList<VdirFile> files = listing.get();
-    // The cards are looked at on several threads at once; their UIDs then checked in turn.
-    constexpr size_t kMinimumSlice = 1024;
-    m_cardList.assign(size_t(files.size()), {});
-    forEachSlice(m_cardList.size(), kMinimumSlice, [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i)
-            m_cardList[i] = scannedCard(files.at(qsizetype(i)));
-    });
-    m_cards.clear();
-    m_cards.reserve(qsizetype(m_cardList.size()));
-    for (size_t i = 0; i < m_cardList.size(); ++i) {
-        const ScannedCard& card = m_cardList[i];
-        const auto it = m_cards.constFind(card.uid);
-        if (it != m_cards.cend()) {
-            throw store::Error(QStringLiteral("%1 and %2 hold the same UID %3; a vdir holds one "
-                                              "card per UID")
-                                   .arg(m_folder.filePath(m_cardList[size_t(*it)].side.fileName),
-                                        m_folder.filePath(card.side.fileName), card.uid));
-        }
-        m_cards.insert(card.uid, qsizetype(i));
-    }
+void Sync::say(const QString& line) {
+    if (m_listed < 0 || m_report.lines.size() < m_listed)
+        m_report.lines.append(line);
+    else
+        ++m_report.unlisted;
 }
 
 // The file's contacts in the order of their ids, then the folder's other cards in the order of
-// their names, then the UIDs only the state still knows.
-QList<QString> Sync::allUids() const {
-    QList<QString> uids;
-    for (const FileContact& contact : m_fileList)
-        uids.append(contact.uid);
-    for (const ScannedCard& card : m_cardList)
-        if (!m_file.contains(card.uid))
-            uids.append(card.uid);
-    for (const VdirEntry& entry : m_state.entries())
-        if (!m_file.contains(entry.uid) && !m_cards.contains(entry.uid))
-            uids.append(entry.uid);
-    return uids;
+// their names, then the UIDs only the state still knows; of each, only those that the state
+// does not show unchanged on both sides.
+void Sync::planAll(const VdirKnown& known, const SyncSides& sides) {
+    planContacts(known, sides);
+    planCards(known, sides);
+    planGone(known, sides);
 }
 
-// Every UID once, in the order of allUids(), each of its sides looked up once: the cards and
-// state entries met with a contact are marked, so the later passes need no lookup.
-void Sync::planAll() {
-    const QList<VdirEntry>& entries = m_state.entries();
-    std::vector<bool> entryMet(size_t(entries.size()));
-    std::vector<bool> cardMet(m_cardList.size());
-    const auto knownOf = [&](const QString& uid) {
-        const VdirEntry* known = m_state.find(uid);
-        if (known)
-            entryMet[size_t(known - entries.constData())] = true;
-        return known;
-    };
-    for (const FileContact& contact : m_fileList) {
-        const auto card = m_cards.constFind(contact.uid);
-        const FolderSide* side = nullptr;
-        if (card != m_cards.cend()) {
-            cardMet[size_t(*card)] = true;
-            side = &m_cardList[size_t(*card)].side;
+// The contacts held, merged by id with those the state shows unchanged but whose card is not.
+void Sync::planContacts(const VdirKnown& known, const SyncSides& sides) {
+    std::vector<std::pair<qint64, qsizetype>> unchanged; // id, entry
+    for (qsizetype i = 0; i < known.size(); ++i)
+        if (sides.contactOf(i) != 0 && sides.fileUnchanged(i) && !sides.cardUnchanged(i))
+            unchanged.emplace_back(sides.contactOf(i), i);
+    std::sort(unchanged.begin(), unchanged.end());
+    auto nextUnchanged = unchanged.cbegin();
+    for (size_t next = 0; next < sides.contactCount() || nextUnchanged != unchanged.cend();) {
+        const SyncSides::Contact* held =
+            next < sides.contactCount() ? &sides.contactAt(next) : nullptr;
+        if (held && (nextUnchanged == unchanged.cend() || held->id < nextUnchanged->first)) {
+            planContact(known, sides, {held->id, hashBytes(held->hash)}, held->uid, held->known);
+            ++next;
+        } else {
+            const qsizetype entry = nextUnchanged->second;
+            planContact(known, sides, {nextUnchanged->first, hashBytes(known.contactHash(entry))},
+                        known.uid(entry), entry);
+            ++nextUnchanged;
         }
-        plan(contact.uid, knownOf(contact.uid), &contact.side, side);
     }
-    for (size_t i = 0; i < m_cardList.size(); ++i)
-        if (!cardMet[i])
-            plan(m_cardList[i].uid, knownOf(m_cardList[i].uid), nullptr, &m_cardList[i].side);
-    for (qsizetype i = 0; i < entries.size(); ++i)
-        if (!entryMet[size_t(i)])
-            plan(entries.at(i).uid, &entries.at(i), nullptr, nullptr);
 }
 
-ContactRecord Sync::contact(const FileSide& file) {
-    const std::optional<ContactRecord> record = contactForExport(m_connection, file.id);
-    if (!record) {
+void Sync::planContact(const VdirKnown& known, const SyncSides& sides, const FileSide& file,
+                       const UidKey& uid, qsizetype entryIndex) {
+    const std::optional<VdirEntry> entry =
+        entryIndex != VdirKnown::kNone ? std::optional(known.entry(entryIndex)) : std::nullopt;
+    std::optional<FolderSide> card;
+    if (entry && sides.cardUnchanged(entryIndex))
+        card = FolderSide{entry->fileName, entry->itemHash, entry->stamp};
+    else if (const SyncSides::Card* found = sides.card(uid))
+        card = FolderSide{sides.cardName(*found), found->hash, found->stamp};
+    plan(entry ? entry->uid : contact(file).uid, entry ? &*entry : nullptr, &file,
+         card ? &*card : nullptr);
+}
+
+void Sync::planCards(const VdirKnown& known, const SyncSides& sides) {
+    // The unchanged cards of deleted contacts, merged by name into the cards read.
+    std::vector<std::pair<QByteArray, VdirEntry>> unchanged;
+    for (qsizetype i = 0; i < known.size(); ++i) {
+        if (sides.contactOf(i) == 0 && sides.cardUnchanged(i)) {
+            VdirEntry entry = known.entry(i);
+            unchanged.emplace_back(QFile::encodeName(entry.fileName), std::move(entry));
+        }
+    }
+    std::sort(unchanged.begin(), unchanged.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto nextUnchanged = unchanged.cbegin();
+    const auto planUnchangedUpTo = [&](const QByteArray* name) {
+        for (; nextUnchanged != unchanged.cend() && (!name || nextUnchanged->first < *name);
+             ++nextUnchanged) {
+            const VdirEntry& entry = nextUnchanged->second;
+            const FolderSide card{entry.fileName, entry.itemHash, entry.stamp};
+            plan(entry.uid, &entry, nullptr, &card);
+        }
+    };
+    for (const SyncSides::Card& found : sides.cards()) {
+        const bool hasContact = found.known != VdirKnown::kNone
+                                    ? sides.contactOf(found.known) != 0
+                                    : sides.contact(found.uid) != nullptr;
+        if (hasContact)
+            continue;
+        const QString name = sides.cardName(found);
+        const QByteArray nativeName = QFile::encodeName(name);
+        planUnchangedUpTo(&nativeName);
+        const std::optional<VdirEntry> entry = found.known != VdirKnown::kNone
+                                                   ? std::optional(known.entry(found.known))
+                                                   : std::nullopt;
+        const FolderSide card{name, found.hash, found.stamp};
+        plan(entry ? entry->uid : cardRecord(name).uid, entry ? &*entry : nullptr, nullptr, &card);
+    }
+    planUnchangedUpTo(nullptr);
+}
+
+void Sync::planGone(const VdirKnown& known, const SyncSides& sides) {
+    for (qsizetype i = 0; i < known.size(); ++i) {
+        if (sides.contactOf(i) == 0 && !sides.cardSeen(i)) {
+            const VdirEntry entry = known.entry(i);
+            plan(entry.uid, &entry, nullptr, nullptr);
+        }
+    }
+}
+
+const ContactRecord& Sync::contact(const FileSide& file) {
+    if (m_contact && m_contact->id == file.id)
+        return *m_contact;
+    m_contact = contactForExport(m_connection, file.id);
+    if (!m_contact) {
         throw store::Error(QStringLiteral("the contact %1 was deleted while the sync read the "
                                           "file; nothing was changed")
                                .arg(file.id));
     }
-    return *record;
+    return *m_contact;
+}
+
+const ContactRecord& Sync::cardRecord(const QString& fileName) {
+    if (!m_card || m_card->first != fileName)
+        m_card.emplace(fileName, vdirCardRecord(m_folder, fileName));
+    return m_card->second;
 }
 
 // The record as the file keeps it: a UID this file does not derive goes into the notes. A text
@@ -312,9 +278,9 @@ int Sync::loanCount(qint64 id) {
 void Sync::writeCard(Step& step, const ContactRecord& contact, const FolderSide* card,
                      const QByteArray& base) {
     step.folderChange = card ? Change::Update : Change::Add;
-    step.fileName = card ? card->fileName : vcardFileName(contact);
-    step.card = syncedCard(contact, base);
-    step.targetCard = contentHash(step.card);
+    step.entry.fileName = card ? card->fileName : vcardFileName(contact);
+    step.entry.card = syncedCard(contact, base);
+    step.entry.targetCard = contentHash(step.entry.card);
 }
 
 void Sync::planFromFile(Step& step, const FileSide& file, const FolderSide* card) {
@@ -330,8 +296,8 @@ void Sync::planFromFile(Step& step, const FileSide& file, const FolderSide* card
 }
 
 void Sync::planFromFolder(Step& step, const FileSide* file, const FolderSide& card) {
-    const ContactRecord record = cardRecord(card.fileName);
-    step.targetFile = contactHash(record);
+    const ContactRecord& record = cardRecord(card.fileName);
+    step.entry.targetFile = contactHash(record);
     step.record = stored(record, file ? file->id : 0);
     const QString name = quoted(record.displayName());
     if (file) {
@@ -352,7 +318,7 @@ void Sync::planCardDeleted(Step& step, const FileSide& file, bool fileChanged) {
     if (!fileChanged && loans == 0) {
         step.fileChange = Change::Remove;
         step.record.id = file.id;
-        step.targetFile.clear();
+        step.entry.targetFile.clear();
         ++m_report.toFile.deleted;
         say(QStringLiteral("to the file: deleted ") + name);
         return;
@@ -378,7 +344,7 @@ void Sync::planConflict(Step& step, const FileSide& file, const FolderSide& card
     ours.other = ours.other.isEmpty() ? note : ours.other + QLatin1Char('\n') + note;
     step.fileChange = Change::Update;
     step.record = stored(ours, ours.id);
-    step.targetFile = contactHash(ours);
+    step.entry.targetFile = contactHash(ours);
     writeCard(step, ours, &card, m_folder.read(card.fileName));
     ++m_report.conflicts;
     say(QStringLiteral("conflict: %1 changed on both sides; the file's version is kept, and the "
@@ -386,29 +352,23 @@ void Sync::planConflict(Step& step, const FileSide& file, const FolderSide& card
             .arg(quoted(ours.displayName())));
 }
 
-// Pointers, not copies: most UIDs need no step, and a copy of each side would cost more than
-// deciding that.
 void Sync::plan(const QString& uid, const VdirEntry* known, const FileSide* file,
                 const FolderSide* card) {
     const QByteArray& fileHash = file ? file->hash : kNoHash;
     const QByteArray& cardHash = card ? card->hash : kNoHash;
     const bool fileChanged = fileHash != (known ? known->contactHash : kNoHash);
     const bool folderChanged = cardHash != (known ? known->itemHash : kNoHash);
-    if (!fileChanged && !folderChanged) {
-        // Most UIDs of most runs: nothing to do, and the state already says so.
-        m_stateChanged = m_stateChanged || !known || !card || known->stamp != card->stamp;
-        return;
-    }
     Step step;
-    step.uid = uid;
-    step.planFile = step.targetFile = fileHash;
-    step.planCard = step.targetCard = cardHash;
-    step.fileName = card ? card->fileName : (known ? known->fileName : QString());
+    step.entry.uid = uid;
+    step.entry.planFile = step.entry.targetFile = fileHash;
+    step.entry.planCard = step.entry.targetCard = cardHash;
+    step.entry.fileName = card ? card->fileName : (known ? known->fileName : QString());
+    step.cardStamp = card ? card->stamp : FileStamp();
     if (fileChanged && !folderChanged && file) {
         planFromFile(step, *file, card);
     } else if (fileChanged && !folderChanged && card) {
         step.folderChange = Change::Remove;
-        step.targetCard.clear();
+        step.entry.targetCard.clear();
         ++m_report.toFolder.deleted;
         say(QStringLiteral("to the folder: deleted ") +
             quoted(cardRecord(card->fileName).displayName()));
@@ -420,179 +380,129 @@ void Sync::plan(const QString& uid, const VdirEntry* known, const FileSide* file
         planConflict(step, *file, *card);
     }
     if (step.fileChange != Change::None || step.folderChange != Change::None)
-        m_steps.append(step);
+        take(step);
     else
-        m_stateChanged = true; // both changed alike, or both are gone
+        keep(uid, file, card); // unchanged but for its stamp, both changed alike, or both gone
 }
 
-// Written step by step, as the state is: the journal of a first sync holds every card.
-void Sync::saveJournal() const {
-    PendingReplacement journal(m_folder, kJournalName);
-    journal.append(kJournalHeader + '\n');
-    for (const Step& s : m_steps) {
-        journal.append(escapedField(s.uid) + '\t' + escapedField(s.fileName) + '\t' +
-                       hex(s.planFile) + '\t' + hex(s.targetFile) + '\t' + hex(s.planCard) + '\t' +
-                       hex(s.targetCard) + '\t' + s.card.toBase64() + '\n');
-    }
-    journal.commit();
-}
-
-void Sync::applyToFile() {
-    ContactWriter writer(m_connection);
-    for (const Step& step : m_steps) {
-        switch (step.fileChange) {
-        case Change::Add:
-            writer.insert(step.record);
-            break;
-        case Change::Update:
-            // The plan was made in this transaction, so its contact is there; if not, nothing
-            // of the run may count as done.
-            if (!writer.update(step.record))
-                throw store::Error(QStringLiteral("The contact %1 is no longer in the "
-                                                  "file; nothing was synced")
-                                       .arg(step.record.id));
-            break;
-        case Change::Remove:
-            writer.remove(step.record.id);
-            break;
-        case Change::None:
-            break;
-        }
-    }
-}
-
-void Sync::applyToFolder() {
-    for (const Step& step : m_steps)
-        if (step.folderChange == Change::Remove)
-            m_folder.remove(step.fileName);
-        else if (step.folderChange != Change::None)
-            m_written.insert(step.uid, m_folder.replace(step.fileName, step.card));
-}
-
-// Each UID that both sides now hold, as they hold it, written as it is found.
-void Sync::saveStateAfter() const {
-    QHash<QString, const Step*> steps;
-    for (const Step& step : m_steps)
-        steps.insert(step.uid, &step);
-    VdirStateWriter state(m_folder);
-    for (const QString& uid : allUids()) {
-        const Step* step = steps.value(uid);
-        const FolderSide* card = cardSide(uid);
-        const FileSide* file = fileSide(uid);
-        if (step && !step->targetFile.isEmpty() && !step->targetCard.isEmpty()) {
-            const FileStamp stamp = m_written.contains(uid) ? m_written.value(uid) : card->stamp;
-            state.add({uid, step->fileName, step->targetCard, stamp, step->targetFile});
-        } else if (!step && card && file) {
-            state.add({uid, card->fileName, card->hash, card->stamp, file->hash});
-        }
-    }
-    state.commit();
-}
-
-struct JournalEntry {
-    QString uid;
-    QString fileName;
-    QByteArray planFile, targetFile, planCard, targetCard;
-    QByteArray card;
-};
-
-QList<JournalEntry> journalEntries(const QByteArray& data, const QString& path) {
-    QList<QByteArray> lines = data.split('\n');
-    if (lines.first() != kJournalHeader || !data.endsWith('\n'))
-        throw store::Error(QStringLiteral("%1: not a journal of contactdb").arg(path));
-    QList<JournalEntry> entries;
-    for (qsizetype i = 1; i + 1 < lines.size(); ++i) {
-        const QList<QByteArray> f = lines.at(i).split('\t');
-        if (f.size() != 7)
-            throw store::Error(QStringLiteral("%1: line %2 is damaged").arg(path).arg(i + 1));
-        entries.append({unescapedField(f[0]), unescapedField(f[1]), QByteArray::fromHex(f[2]),
-                        QByteArray::fromHex(f[3]), QByteArray::fromHex(f[4]),
-                        QByteArray::fromHex(f[5]), QByteArray::fromBase64(f[6])});
-    }
-    return entries;
-}
-
-// A run killed after writing its journal may have committed the file's side and done part of
-// the folder's. The file's side is one transaction: if any contact it changed holds its
-// target, all do; then the cards still as planned are written, and the state records the
-// targets. Otherwise nothing was done and the journal goes. What changed since on either side
-// is then found by the normal run, against that state.
-void Sync::finishInterrupted() {
-    if (!m_folder.stamp(kJournalName))
+// The file's side of a step is done at once, in the transaction; the folder's after its commit.
+void Sync::take(const Step& step) {
+    if (m_dryRun)
         return;
-    m_state = VdirState::load(m_folder);
-    m_stateLoaded = true;
-    if (m_dryRun) {
-        throw store::Error(QStringLiteral("%1: the last sync was interrupted; run sync without "
-                                          "--dry-run to finish it")
-                               .arg(m_folder.path()));
+    if (!m_journal)
+        m_journal.emplace(m_folder);
+    m_journal->add(step.entry);
+    applyToFile(step);
+    const JournalEntry& e = step.entry;
+    if (e.planCard != e.targetCard)
+        m_folderChanges = true;
+    else if (!e.targetFile.isEmpty() && !e.targetCard.isEmpty())
+        newState().add({e.uid, e.fileName, e.targetCard, step.cardStamp, e.targetFile});
+}
+
+// A UID that needs no step but is not recorded as it is: recorded now, when both sides hold it.
+void Sync::keep(const QString& uid, const FileSide* file, const FolderSide* card) {
+    if (m_dryRun)
+        return;
+    VdirStateWriter& state = newState();
+    if (file && card)
+        state.add({uid, card->fileName, card->hash, card->stamp, file->hash});
+}
+
+VdirStateWriter& Sync::newState() {
+    if (!m_newState)
+        m_newState.emplace(m_folder);
+    return *m_newState;
+}
+
+void Sync::applyToFile(const Step& step) {
+    if (!m_writer)
+        m_writer.emplace(m_connection);
+    switch (step.fileChange) {
+    case Change::Add:
+        m_writer->insert(step.record);
+        break;
+    case Change::Update:
+        // The plan was made in this transaction, so its contact is there; if not, nothing
+        // of the run may count as done.
+        if (!m_writer->update(step.record))
+            throw store::Error(QStringLiteral("The contact %1 is no longer in the "
+                                              "file; nothing was synced")
+                                   .arg(step.record.id));
+        break;
+    case Change::Remove:
+        m_writer->remove(step.record.id);
+        break;
+    case Change::None:
+        break;
     }
-    const QList<JournalEntry> entries =
-        journalEntries(m_folder.read(kJournalName), m_folder.filePath(kJournalName));
-    scanFile();
-    bool fileChanges = false;
-    bool committed = false;
-    for (const JournalEntry& e : entries) {
-        if (e.planFile != e.targetFile) {
-            fileChanges = true;
-            const FileSide* file = fileSide(e.uid);
-            committed = committed || (file ? file->hash : kNoHash) == e.targetFile;
-        }
-    }
-    if (committed || !fileChanges) {
-        for (const JournalEntry& e : entries) {
-            const bool present = m_folder.stamp(e.fileName).has_value();
-            const QByteArray now = present ? contentHash(m_folder.read(e.fileName)) : QByteArray();
-            if (now == e.planCard && e.planCard != e.targetCard) {
-                if (e.targetCard.isEmpty())
-                    m_folder.remove(e.fileName);
-                else
-                    m_folder.replace(e.fileName, e.card);
+}
+
+// The journal read back, a card at a time.
+void Sync::applyToFolder() {
+    forEachJournalEntry(
+        m_folder,
+        [this](const JournalEntry& e) {
+            if (e.planCard == e.targetCard)
+                return;
+            if (e.targetCard.isEmpty()) {
+                m_folder.remove(e.fileName);
+                return;
             }
-            const std::optional<FileStamp> stamp = m_folder.stamp(e.fileName);
-            if (e.targetFile.isEmpty() || e.targetCard.isEmpty() || !stamp)
-                m_state.remove(e.uid);
-            else
-                m_state.set({e.uid, e.fileName, e.targetCard, *stamp, e.targetFile});
-        }
-        m_state.save(m_folder);
-    }
-    m_folder.remove(kJournalName);
+            const FileStamp stamp = m_folder.replace(e.fileName, e.card);
+            if (!e.targetFile.isEmpty())
+                newState().add({e.uid, e.fileName, e.targetCard, stamp, e.targetFile});
+        });
+}
+
+// The entries of the UIDs that needed no look are taken as they stand.
+void Sync::saveState(const VdirKnown& known, const SyncSides& sides) {
+    known.forEachLine([&](QByteArrayView line, qsizetype entry) {
+        if (entry != VdirKnown::kNone && sides.contactOf(entry) != 0 &&
+            sides.fileUnchanged(entry) && sides.cardUnchanged(entry))
+            m_newState->addLine(line);
+    });
+    m_newState->commit();
 }
 
 SyncReport Sync::run() {
     if (!m_dryRun)
         m_folder.make();
-    finishInterrupted();
+    if (m_folder.stamp(journalName())) {
+        if (m_dryRun) {
+            throw store::Error(QStringLiteral("%1: the last sync was interrupted; run sync "
+                                              "without --dry-run to finish it")
+                                   .arg(m_folder.path()));
+        }
+        finishInterruptedSync(m_connection, m_folder);
+    }
     // The file is read and written in one transaction: what another program saves meanwhile
     // waits for the commit, and is never overwritten by a plan made before it was saved.
     std::optional<store::Transaction> transaction;
     if (!m_dryRun)
         transaction.emplace(m_connection);
-    // The two sides are read at once: the file by the engine, the folder and its state by the
-    // system's calls; neither touches what the other fills.
-    std::future<void> folder = std::async(std::launch::async, [this] { scanFolder(); });
-    scanFile();
-    folder.get();
-    planAll();
+    const VdirKnown known(m_folder);
+    const SyncSides sides(m_connection, m_folder, known, kCardSuffix);
+    planAll(known, sides);
     if (m_dryRun)
         return m_report;
-    if (!m_steps.isEmpty()) {
-        saveJournal();
-        applyToFile();
-    }
+    m_writer.reset();
+    if (m_journal)
+        m_journal->commit();
     transaction->commit();
-    applyToFolder();
-    if (!m_steps.isEmpty() || m_stateChanged)
-        saveStateAfter();
-    m_folder.remove(kJournalName);
+    if (m_folderChanges)
+        applyToFolder();
+    if (m_newState)
+        saveState(known, sides);
+    m_folder.remove(journalName());
     return m_report;
 }
 
 } // namespace
 
-SyncReport syncVdir(store::Connection& connection, const QString& folder, bool dryRun) {
-    return Sync(connection, folder, dryRun).run();
+SyncReport syncVdir(store::Connection& connection, const QString& folder, bool dryRun,
+                    qsizetype listed) {
+    return Sync(connection, folder, dryRun, listed).run();
 }
 
 } // namespace exchange

@@ -16,7 +16,8 @@ struct SyncCounts {
 };
 
 struct SyncReport {
-    QStringList lines; // what was done, one line per contact
+    QStringList lines;      // what was done, one line per contact, the first `listed`
+    qsizetype unlisted = 0; // the lines left out of them
     SyncCounts toFolder;
     SyncCounts toFile;
     int conflicts = 0;
@@ -24,7 +25,7 @@ struct SyncReport {
 };
 
 // Two-way sync between the file and a vdir (one .vcf per contact, as vdirsyncer keeps it in
-// step with a CardDAV server). The folder's state (VdirState) says what both sides held when
+// step with a CardDAV server). The folder's state (VdirEntry) says what both sides held when
 // they last agreed, so each side's additions, changes and deletions since go to the other:
 // - a contact changed in the file is written over its card, keeping the card's properties that
 //   have no column (syncedCard); a card changed in the folder replaces the contact's columns;
@@ -35,7 +36,10 @@ struct SyncReport {
 // The file's side is one transaction, from reading the file to writing it. The plan is written to
 // the folder's journal before anything changes, so a run that was killed is finished by the next
 // one, with nothing lost or twice. With dryRun the report says what would be done and nothing
-// changes.
-SyncReport syncVdir(store::Connection& connection, const QString& folder, bool dryRun);
+// changes. Neither side is held whole: a sync holds some 70 bytes for each entry of the
+// folder's state, and more only for what changed. listed: how many lines the report keeps (-1:
+// all).
+SyncReport syncVdir(store::Connection& connection, const QString& folder, bool dryRun,
+                    qsizetype listed = -1);
 
 } // namespace exchange

@@ -1,11 +1,14 @@
-// The folder's state file: what it keeps, read back whole or looked up where it lies, the later
-// of two lines of one UID, and the damaged line named, also in a state long enough to be read
-// on several threads and in several pieces.
+// The folder's state file: what it keeps, looked up where it lies (by UID text for the exports,
+// by UID key and by file and stamp for the sync), the later of two lines of one UID, and the
+// damaged line named, also in a state long enough to be read on several threads and in several
+// pieces.
 #include "Error.h"
 #include "VdirFolder.h"
+#include "VdirKnown.h"
 #include "VdirState.h"
 #include "VdirStateFile.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,18 +26,24 @@ VdirEntry entry(int number) {
             QByteArray(16, char(number + 1))};
 }
 
-VdirState stateOf(int count) {
-    VdirState state;
+QList<VdirEntry> entriesOf(int count) {
+    QList<VdirEntry> entries;
     for (int i = 1; i <= count; ++i)
-        state.set(entry(i));
-    return state;
+        entries.append(entry(i));
+    return entries;
 }
 
-// Every entry of the state file as looked up by its UID, and as listed.
-QList<VdirEntry> foundEntries(const VdirStateFile& file, const VdirState& state) {
+void save(const VdirFolder& folder, const QList<VdirEntry>& entries) {
+    VdirStateWriter writer(folder);
+    for (const VdirEntry& e : entries)
+        writer.add(e);
+    writer.commit();
+}
+
+QList<VdirEntry> foundByUid(const VdirStateFile& file, const QList<VdirEntry>& entries) {
     QList<VdirEntry> found;
-    for (const VdirEntry& entry : state.entries()) {
-        const std::optional<VdirStateFile::Found> one = file.find(entry.uid);
+    for (const VdirEntry& e : entries) {
+        const std::optional<VdirStateFile::Found> one = file.find(e.uid);
         if (one)
             found.append(one->entry);
     }
@@ -47,11 +56,26 @@ QList<VdirEntry> listedEntries(const VdirStateFile& file) {
     return listed;
 }
 
+// What the sync's index finds of each entry: by its UID, and by its file and stamp.
+QList<VdirEntry> foundByKey(const VdirKnown& known, const QList<VdirEntry>& entries) {
+    QList<VdirEntry> found;
+    for (const VdirEntry& e : entries) {
+        const qsizetype byUid = known.find(uidKeyOf(e.uid));
+        if (byUid == VdirKnown::kNone)
+            continue;
+        if (known.findUnchanged(QFile::encodeName(e.fileName), e.stamp) != byUid ||
+            known.contactHash(byUid) != contactHashOf(e.contactHash))
+            return {};
+        found.append(known.entry(byUid));
+    }
+    return found;
+}
+
 // The state file's line (1 is the header) replaced by text.
 void damageLine(const VdirFolder& folder, int line, const QByteArray& text) {
-    QList<QByteArray> lines = folder.read(VdirState::fileName()).split('\n');
+    QList<QByteArray> lines = folder.read(stateFileName()).split('\n');
     lines[line - 1] = text;
-    folder.replace(VdirState::fileName(), lines.join('\n'));
+    folder.replace(stateFileName(), lines.join('\n'));
 }
 
 } // namespace
@@ -71,46 +95,67 @@ private slots:
         QFETCH(int, count);
         QTemporaryDir dir;
         const VdirFolder folder(dir.path());
-        VdirState state = stateOf(count);
+        QList<VdirEntry> entries = entriesOf(count);
         // Names with the characters a line escapes.
-        state.set({QStringLiteral("uid\t%1"), QStringLiteral("a\nb%.vcf"), "h", {1, 2, 3}, "c"});
-        state.save(folder);
-        QVERIFY(VdirState::load(folder) == state);
+        entries.append(
+            {QStringLiteral("uid\t%1"), QStringLiteral("a\nb%.vcf"), "h", {1, 2, 3}, "c"});
+        save(folder, entries);
 
         const VdirStateFile file(folder);
-        QCOMPARE(file.lineCount(), state.entries().size());
-        QCOMPARE(foundEntries(file, state), state.entries());
-        QCOMPARE(listedEntries(file), state.entries());
+        QCOMPARE(file.lineCount(), entries.size());
+        QCOMPARE(foundByUid(file, entries), entries);
+        QCOMPARE(listedEntries(file), entries);
         QVERIFY(!file.find(QStringLiteral("no such uid")));
+
+        const VdirKnown known(folder);
+        QCOMPARE(known.size(), entries.size());
+        QCOMPARE(foundByKey(known, entries), entries);
+        QCOMPARE(known.find(uidKeyOf(u"no such uid")), VdirKnown::kNone);
+        VdirEntry touched = entries.first();
+        ++touched.stamp.modifiedNs;
+        QCOMPARE(known.findUnchanged(QFile::encodeName(touched.fileName), touched.stamp),
+                 VdirKnown::kNone);
+        // The lines as they stand, in order, for a state written again.
+        QList<QByteArray> lines = folder.read(stateFileName()).split('\n').mid(1);
+        lines.removeLast();
+        QList<QByteArray> visited;
+        qsizetype next = 0;
+        known.forEachLine([&](QByteArrayView line, qsizetype index) {
+            QCOMPARE(index, next++);
+            visited.append(line.toByteArray());
+        });
+        QCOMPARE(visited, lines);
     }
 
     void noStateFileIsAnEmptyState() {
         QTemporaryDir dir;
-        const VdirStateFile file{VdirFolder(dir.path())};
+        const VdirFolder folder(dir.path());
+        const VdirStateFile file{folder};
         QCOMPARE(file.lineCount(), 0);
         QVERIFY(!file.find(QStringLiteral("uid-1")));
         QVERIFY(listedEntries(file).isEmpty());
+        const VdirKnown known(folder);
+        QCOMPARE(known.size(), 0);
+        QCOMPARE(known.find(uidKeyOf(u"uid-1")), VdirKnown::kNone);
     }
 
-    // As load() takes the lines one by one, the later line of a UID is the one that holds.
+    // Of two lines of one UID the later holds, as it would if the lines were taken in turn.
     void theLaterLineOfAUidHolds() {
         QTemporaryDir dir;
         const VdirFolder folder(dir.path());
         VdirEntry later = entry(2);
         later.fileName = QStringLiteral("moved.vcf");
-        VdirState withLater;
-        withLater.set(later);
-        withLater.save(folder);
-        const QByteArray laterLine = folder.read(VdirState::fileName()).split('\n').at(1);
-        stateOf(3).save(folder);
-        folder.replace(VdirState::fileName(),
-                       folder.read(VdirState::fileName()) + laterLine + '\n');
+        save(folder, entriesOf(3) << later);
 
         const VdirStateFile file(folder);
         QCOMPARE(file.find(QStringLiteral("uid-2"))->entry, later);
         QCOMPARE(listedEntries(file), (QList<VdirEntry>{entry(1), entry(3), later}));
-        QCOMPARE(VdirState::load(folder).find(QStringLiteral("uid-2"))->fileName,
-                 QStringLiteral("moved.vcf"));
+        const VdirKnown known(folder);
+        QCOMPARE(known.size(), 3);
+        QCOMPARE(known.entry(known.find(uidKeyOf(u"uid-2"))), later);
+        QList<qsizetype> held;
+        known.forEachLine([&](QByteArrayView, qsizetype index) { held.append(index); });
+        QCOMPARE(held, (QList<qsizetype>{0, VdirKnown::kNone, 1, 2}));
     }
 
     void theFirstDamagedLineIsNamed_data() {
@@ -131,17 +176,38 @@ private slots:
         QFETCH(QByteArray, text);
         QTemporaryDir dir;
         const VdirFolder folder(dir.path());
-        stateOf(count).save(folder);
+        save(folder, entriesOf(count));
         for (int line : damaged)
             damageLine(folder, line, text);
         const QString expected = QStringLiteral(": line %1 is damaged").arg(damaged.first());
-        for (const auto& read : {std::function<void()>([&] { VdirState::load(folder); }),
-                                 std::function<void()>([&] { VdirStateFile{folder}; })}) {
+        for (const auto& read : {std::function<void()>([&] { VdirStateFile{folder}; }),
+                                 std::function<void()>([&] { VdirKnown{folder}; })}) {
             try {
                 read();
                 QFAIL("a damaged state was read");
             } catch (const store::Error& error) {
                 QVERIFY2(error.message().contains(expected), qPrintable(error.message()));
+            }
+        }
+    }
+
+    void aStateCutShortIsNoState() {
+        QTemporaryDir dir;
+        const VdirFolder folder(dir.path());
+        save(folder, entriesOf(3));
+        const QByteArray whole = folder.read(stateFileName());
+        for (const QByteArray& cut : {whole.chopped(1), QByteArray("other header\n")}) {
+            folder.replace(stateFileName(), cut);
+            for (const auto& read : {std::function<void()>([&] { VdirStateFile{folder}; }),
+                                     std::function<void()>([&] { VdirKnown{folder}; })}) {
+                try {
+                    read();
+                    QFAIL("a state cut short was read");
+                } catch (const store::Error& error) {
+                    QVERIFY2(
+                        error.message().contains("not a state file of contactdb, or cut short"),
+                        qPrintable(error.message()));
+                }
             }
         }
     }

@@ -95,8 +95,11 @@ private slots:
     void syncKeepsAContactWithLoansAndBothVersionsOfAConflict();
     void syncKeepsWhatAPhoneAddedToACard();
     void dryRunChangesNothing();
+    void aLongReportListsTheFirstHundredSteps();
     void aCardThatCannotBeTakenChangesNothing_data();
     void aCardThatCannotBeTakenChangesNothing();
+    void aUidHeldTwiceChangesNothing_data();
+    void aUidHeldTwiceChangesNothing();
     void syncKilledAtAnyMomentIsFinishedByTheNextRun();
 
 private:
@@ -447,6 +450,18 @@ void tst_tools_vdir::dryRunChangesNothing() {
     QVERIFY(file != changed);
 }
 
+void tst_tools_vdir::aLongReportListsTheFirstHundredSteps() {
+    create(130);
+    const ProgramRun listed = contactdb({"sync", "--dry-run", "cards"});
+    QCOMPARE(listed.out.count("to the folder: added "), 100);
+    QVERIFY2(listed.out.contains("\n... and 30 more (--verbose lists every one)\ndry run: to the "
+                                 "folder 130 added"),
+             listed.out);
+    const ProgramRun verbose = contactdb({"sync", "--dry-run", "--verbose", "cards"});
+    QCOMPARE(verbose.out.count("to the folder: added "), 130);
+    QVERIFY(!verbose.out.contains("more (--verbose"));
+}
+
 void tst_tools_vdir::aCardThatCannotBeTakenChangesNothing_data() {
     QTest::addColumn<QByteArray>("card");
     QTest::addColumn<QString>("message");
@@ -475,6 +490,61 @@ void tst_tools_vdir::aCardThatCannotBeTakenChangesNothing() {
     const ProgramRun run = contactdb({"sync", "cards"});
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QCOMPARE(stamps(path("a/cards")), folder);
+    QCOMPARE(fileContents(), file);
+}
+
+// Of each side, a UID the state records and one it does not; the message names the pair a pass
+// in the order of ids, or of names, meets first. In sql, cards and message, %1 stands for the
+// UID of contact 2, and in message %2 for its card.
+void tst_tools_vdir::aUidHeldTwiceChangesNothing_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("cards"); // written holding the UID uid
+    QTest::addColumn<QString>("uid");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a contact takes a synced contact's UID")
+        << "UPDATE danni SET other = 'UID: %1' WHERE id IN (5, 7)" << QStringList() << QString()
+        << "the contacts 2 and 5 have the same UID %1";
+    QTest::newRow("two new contacts of one UID")
+        << "UPDATE danni SET other = 'UID: twice' WHERE id IN (8, 4, 6)" << QStringList()
+        << QString() << "the contacts 4 and 6 have the same UID twice";
+    QTest::newRow("a new card of a synced card's UID")
+        << QString() << QStringList{"zz-new.vcf"} << "%1"
+        << "%2 and cards/zz-new.vcf hold the same UID %1";
+    QTest::newRow("two new cards of one UID")
+        << QString() << QStringList{"new-b.vcf", "new-c.vcf", "new-a.vcf"} << "twice"
+        << "cards/new-a.vcf and cards/new-b.vcf hold the same UID twice";
+}
+
+void tst_tools_vdir::aUidHeldTwiceChangesNothing() {
+    QFETCH(QString, sql);
+    QFETCH(QStringList, cards);
+    QFETCH(QString, uid);
+    QFETCH(QString, message);
+    create(10);
+    sync("to the folder 10 added, 0 changed, 0 deleted; to the file 0 added, 0 changed, 0 "
+         "deleted; 0 conflicts, 0 kept");
+    const QString second =
+        cardWith(path("a/cards"),
+                 "TEL:" + value("SELECT tel FROM danni WHERE id = 2").toByteArray() + "\r\n");
+    const QByteArray text = contentsOf(second);
+    const qsizetype uidAt = text.indexOf("\nUID:") + 5;
+    const QString secondUid = QString::fromUtf8(text.mid(uidAt, text.indexOf('\r', uidAt) - uidAt));
+    QVERIFY(!secondUid.isEmpty());
+    if (!sql.isEmpty())
+        execute(QString(sql).replace("%1", secondUid));
+    for (const QString& card : cards)
+        writeWholeFile(path("a/cards/") + card,
+                       phoneCard(QString(uid).replace("%1", secondUid).toUtf8(), card.toUtf8()));
+    const QStringList folder = stamps(path("a/cards"));
+    const QByteArray file = fileContents();
+
+    const ProgramRun run = contactdb({"sync", "cards"});
+    QCOMPARE(run.exitCode, 1);
+    const QString expected = QString(message)
+                                 .replace("%1", secondUid)
+                                 .replace("%2", "cards/" + QFileInfo(second).fileName());
+    QVERIFY2(run.err.contains(expected), qPrintable(run.err + " / " + expected));
     QCOMPARE(stamps(path("a/cards")), folder);
     QCOMPARE(fileContents(), file);
 }

@@ -119,6 +119,8 @@ ExchangeOptions parseSync(const QStringList& arguments) {
     for (const QString& argument : arguments)
         if (argument == QLatin1String("--dry-run"))
             result.dryRun = true;
+        else if (argument == QLatin1String("--verbose"))
+            result.verbose = true;
         else if (argument.startsWith(QLatin1String("--")))
             unknownOption(QStringLiteral("sync"), argument);
         else

@@ -21,7 +21,7 @@ struct ExchangeOptions {
 ExchangeOptions parseImport(const QStringList& options);
 ExchangeOptions parseExport(const QStringList& options);
 ExchangeOptions parseUpcoming(const QStringList& options);
-// sync [--dry-run] DIR: the folder is files' only entry.
+// sync [--dry-run] [--verbose] DIR: the folder is files' only entry.
 ExchangeOptions parseSync(const QStringList& options);
 
 } // namespace contactdb

@@ -33,8 +33,10 @@ void openDatabase(store::Connection& connection) {
                                          QString::fromLatin1(store::schema::kDatabaseFileName));
 }
 
-// Without --verbose, each kind lists this many by name and says how many more there are.
+// Without --verbose, each kind lists this many by name and says how many more there are; a sync
+// lists its first steps.
 constexpr qsizetype kListedByDefault = 5;
+constexpr qsizetype kSyncLinesByDefault = 100;
 
 QString reportLines(const QString& label, const QStringList& lines, qsizetype count) {
     QString text;
@@ -181,10 +183,14 @@ int syncCommand(const ExchangeOptions& options) {
     store::Connection connection(QStringLiteral("contactdb"));
     openDatabase(connection);
     const exchange::SyncReport report =
-        exchange::syncVdir(connection, options.files.first(), options.dryRun);
+        exchange::syncVdir(connection, options.files.first(), options.dryRun,
+                           options.verbose ? -1 : kSyncLinesByDefault);
     QString text;
     for (const QString& line : report.lines)
         text += line + '\n';
+    if (report.unlisted > 0)
+        text +=
+            QStringLiteral("... and %1 more (--verbose lists every one)\n").arg(report.unlisted);
     text += QStringLiteral("%1 to the folder %2; to the file %3; %4 conflicts, %5 kept%6\n")
                 .arg(options.dryRun ? QStringLiteral("dry run:") : QStringLiteral("sync:"),
                      countsText(report.toFolder), countsText(report.toFile))

@@ -1,0 +1,255 @@
+#include "SyncSides.h"
+
+#include "ContactUid.h"
+#include "Exporter.h"
+#include "ParallelSlices.h"
+#include "SyncedCard.h"
+#include "VCardMapping.h"
+#include "VCardReader.h"
+
+#include "Error.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <future>
+#include <mutex>
+
+namespace exchange {
+
+namespace {
+
+// Numbers 0..count-1 sorted by the UID of each, then by the number: of one UID the first first.
+template <typename UidOf> std::vector<quint32> sortedByUid(size_t count, const UidOf& uidOf) {
+    std::vector<quint32> sorted(count);
+    for (size_t i = 0; i < count; ++i)
+        sorted[i] = quint32(i);
+    std::sort(sorted.begin(), sorted.end(), [&uidOf](quint32 a, quint32 b) {
+        const UidKey& ua = uidOf(a);
+        const UidKey& ub = uidOf(b);
+        return ua != ub ? ua < ub : a < b;
+    });
+    return sorted;
+}
+
+template <typename Held, typename UidOf>
+const Held* findByUid(const std::vector<Held>& held, const std::vector<quint32>& sorted,
+                      const UidKey& uid, const UidOf& uidOf) {
+    const auto it = std::lower_bound(sorted.cbegin(), sorted.cend(), uid,
+                                     [&](quint32 i, const UidKey& key) { return uidOf(i) < key; });
+    return it != sorted.cend() && uidOf(*it) == uid ? &held[*it] : nullptr;
+}
+
+// Of the UIDs held more than once, the one whose second holder comes first: the clash a pass in
+// that order would meet first. holders: (UID, holder) pairs.
+template <typename Holder>
+std::pair<Holder, Holder> firstClash(std::vector<std::pair<UidKey, Holder>> holders) {
+    std::sort(holders.begin(), holders.end());
+    std::pair<Holder, Holder> first;
+    bool found = false;
+    for (size_t i = 0; i + 1 < holders.size(); ++i) {
+        if (holders[i].first != holders[i + 1].first ||
+            (i > 0 && holders[i - 1].first == holders[i].first))
+            continue;
+        if (!found || holders[i + 1].second < first.second) {
+            first = {holders[i].second, holders[i + 1].second};
+            found = true;
+        }
+    }
+    return first;
+}
+
+} // namespace
+
+ContactRecord vdirCardRecord(const QByteArray& data, const QString& fileName, const QString& path) {
+    const QList<VCard> cards = readVCards(data, path);
+    if (cards.size() != 1) {
+        throw store::Error(QStringLiteral("%1: holds %2 cards; a card file of a vdir holds one")
+                               .arg(path)
+                               .arg(cards.size()));
+    }
+    ContactRecord record = contactFromCard(cards.first());
+    if (record.uid.isEmpty())
+        record.uid = QFileInfo(fileName).completeBaseName();
+    record.other = withoutKeptUid(record.other);
+    return record;
+}
+
+ContactRecord vdirCardRecord(const VdirFolder& folder, const QString& fileName) {
+    return vdirCardRecord(folder.read(fileName), fileName, folder.filePath(fileName));
+}
+
+SyncSides::SyncSides(store::Connection& connection, const VdirFolder& folder,
+                     const VdirKnown& known, const QString& cardSuffix)
+    : m_connection(connection)
+    , m_folder(folder)
+    , m_known(known)
+    , m_cardSuffix(cardSuffix)
+    , m_contactOf(size_t(known.size()))
+    , m_flags(size_t(known.size())) {
+    // The folder is listed while the engine reads the file; neither touches what the other holds
+    // but the entries' marks, which are atomic.
+    std::future<void> listing = std::async(std::launch::async, [this] { listFolder(); });
+    scanFile();
+    listing.get();
+    readCards();
+    checkCardUids();
+}
+
+// A contact whose UID's entry records it as it is is only marked there.
+void SyncSides::scanFile() {
+    std::vector<std::vector<Contact>>& pieces = m_contactPieces;
+    std::mutex clashing;
+    std::vector<std::pair<UidKey, qint64>> clashes;
+    forEachContactForExportInPieces(
+        m_connection, [&pieces](int count) { pieces.resize(size_t(count)); },
+        [&](int piece, const ContactRecord& contact) {
+            const UidKey uid = uidKeyOf(contact.uid);
+            const ContactHash hash = contactHashOf(contactHash(contact));
+            const qsizetype known = m_known.find(uid);
+            if (known != VdirKnown::kNone) {
+                const qint64 before = m_contactOf[size_t(known)].exchange(contact.id);
+                if (before != 0) {
+                    const std::lock_guard lock(clashing);
+                    clashes.insert(clashes.end(), {{uid, before}, {uid, contact.id}});
+                }
+                if (hash == m_known.contactHash(known)) {
+                    m_flags[size_t(known)].fetch_or(kFileUnchanged);
+                    return;
+                }
+            }
+            pieces[size_t(piece)].push_back({uid, hash, contact.id, known});
+        });
+    for (const std::vector<Contact>& piece : pieces)
+        m_contactStarts.push_back(m_contactStarts.back() + piece.size());
+    const auto uidOf = [this](quint32 i) -> const UidKey& {
+        return contactAt(i).uid;
+    };
+    m_contactsByUid = sortedByUid(contactCount(), uidOf);
+    for (size_t i = 0; i + 1 < m_contactsByUid.size(); ++i) {
+        const Contact& a = contactAt(m_contactsByUid[i]);
+        const Contact& b = contactAt(m_contactsByUid[i + 1]);
+        if (a.uid == b.uid)
+            clashes.insert(clashes.end(), {{a.uid, a.id}, {b.uid, b.id}});
+    }
+    checkContactUids(clashes);
+}
+
+// Named as a pass over the contacts in the order of their ids would meet them.
+void SyncSides::checkContactUids(const std::vector<std::pair<UidKey, qint64>>& clashes) {
+    if (clashes.empty())
+        return;
+    std::vector<std::pair<UidKey, qint64>> holders = clashes;
+    std::sort(holders.begin(), holders.end());
+    holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
+    const auto [first, second] = firstClash(holders);
+    const std::optional<ContactRecord> contact = contactForExport(m_connection, second);
+    throw store::Error(QStringLiteral("the contacts %1 and %2 have the same UID %3; remove "
+                                      "the \"UID:\" line from the notes of one of them")
+                           .arg(first)
+                           .arg(second)
+                           .arg(contact ? contact->uid : QString()));
+}
+
+// A file with the stamp its entry recorded is only marked there; the others are read later.
+void SyncSides::listFolder() {
+    if (!m_folder.exists())
+        return;
+    std::mutex holding;
+    m_folder.forEachFile(m_cardSuffix, [&](QByteArrayView name, const FileStamp& stamp) {
+        const qsizetype known = m_known.findUnchanged(name, stamp);
+        if (known != VdirKnown::kNone) {
+            m_flags[size_t(known)].fetch_or(kCardSeen | kCardUnchanged);
+            return;
+        }
+        const std::lock_guard lock(holding);
+        m_cards.push_back({{}, {}, stamp, VdirKnown::kNone, m_names.size(), name.size()});
+        m_names.append(name);
+    });
+}
+
+QByteArrayView SyncSides::nativeName(const Card& card) const {
+    return QByteArrayView(m_names).sliced(card.nameOffset, card.nameSize);
+}
+
+QString SyncSides::cardName(const Card& card) const {
+    return QFile::decodeName(nativeName(card).toByteArray());
+}
+
+// On several threads at once, in the order of their names, so that of two bad cards the first
+// is named.
+void SyncSides::readCards() {
+    std::sort(m_cards.begin(), m_cards.end(),
+              [this](const Card& a, const Card& b) { return nativeName(a) < nativeName(b); });
+    constexpr size_t kMinimumSlice = 256;
+    forEachSlice(
+        m_cards.size(), kMinimumSlice,
+        [this](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                Card& card = m_cards[i];
+                const QString name = cardName(card);
+                const QByteArray data = m_folder.read(name);
+                card.hash = contentHash(data);
+                card.uid = uidKeyOf(vdirCardRecord(data, name, m_folder.filePath(name)).uid);
+                card.known = m_known.find(card.uid);
+            }
+        });
+    m_cardsByUid =
+        sortedByUid(m_cards.size(), [this](quint32 i) -> const UidKey& { return m_cards[i].uid; });
+}
+
+// Two cards of one UID: two read here, or one read here and the file its entry recorded.
+void SyncSides::checkCardUids() {
+    std::vector<UidKey> clashing;
+    for (const Card& card : m_cards)
+        if (card.known != VdirKnown::kNone &&
+            (m_flags[size_t(card.known)].fetch_or(kCardSeen) & kCardSeen))
+            clashing.push_back(card.uid);
+    for (size_t i = 0; i + 1 < m_cardsByUid.size(); ++i)
+        if (m_cards[m_cardsByUid[i]].uid == m_cards[m_cardsByUid[i + 1]].uid)
+            clashing.push_back(m_cards[m_cardsByUid[i]].uid);
+    if (clashing.empty())
+        return;
+    std::sort(clashing.begin(), clashing.end());
+    std::vector<std::pair<UidKey, QByteArray>> holders;
+    for (const Card& card : m_cards)
+        if (std::binary_search(clashing.cbegin(), clashing.cend(), card.uid))
+            holders.emplace_back(card.uid, nativeName(card).toByteArray());
+    for (const UidKey& uid : clashing) {
+        const qsizetype known = m_known.find(uid);
+        if (known != VdirKnown::kNone && cardUnchanged(known))
+            holders.emplace_back(uid, QFile::encodeName(m_known.entry(known).fileName));
+    }
+    std::sort(holders.begin(), holders.end());
+    holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
+    const auto [first, second] = firstClash(holders);
+    const QString secondName = QFile::decodeName(second);
+    throw store::Error(QStringLiteral("%1 and %2 hold the same UID %3; a vdir holds one "
+                                      "card per UID")
+                           .arg(m_folder.filePath(QFile::decodeName(first)),
+                                m_folder.filePath(secondName),
+                                vdirCardRecord(m_folder, secondName).uid));
+}
+
+const SyncSides::Contact& SyncSides::contactAt(size_t index) const {
+    const size_t piece =
+        size_t(std::upper_bound(m_contactStarts.cbegin(), m_contactStarts.cend(), index) -
+               m_contactStarts.cbegin()) -
+        1;
+    return m_contactPieces[piece][index - m_contactStarts[piece]];
+}
+
+const SyncSides::Contact* SyncSides::contact(const UidKey& uid) const {
+    const auto it =
+        std::lower_bound(m_contactsByUid.cbegin(), m_contactsByUid.cend(), uid,
+                         [this](quint32 i, const UidKey& key) { return contactAt(i).uid < key; });
+    return it != m_contactsByUid.cend() && contactAt(*it).uid == uid ? &contactAt(*it) : nullptr;
+}
+
+const SyncSides::Card* SyncSides::card(const UidKey& uid) const {
+    return findByUid(
+        m_cards, m_cardsByUid, uid, [this](quint32 i) -> const UidKey& { return m_cards[i].uid; });
+}
+
+} // namespace exchange
