@@ -3,7 +3,8 @@
 // read of both tables for export, and the shell's count(*) for upcoming. Each figure is the
 // best of a few runs, with the peak memory of that run (getrusage of the child). Targets at a
 // million: import within 1.2 times the fill, export within 1.5 times the shell's read, upcoming
-// within 2 times the count, each under twice the fill's peak. Prints; asserts nothing.
+// within 2 times the count, each under twice the fill's peak; the sync's memory too. Prints;
+// asserts nothing.
 //
 //   bench_exchange [contacts...]      (default 100000 1000000)
 
@@ -73,6 +74,18 @@ class Bench {
 public:
     explicit Bench(int runs)
         : m_runs(runs) {}
+
+    // The fastest of the runs, each in folder as it lies.
+    Figure bestIn(const QString& folder, const QString& program,
+                  const QStringList& arguments) const {
+        Figure best;
+        for (int i = 0; i < m_runs; ++i) {
+            const Figure figure = runOnce(folder, program, arguments);
+            if (best.ms < 0 || (figure.ms >= 0 && figure.ms < best.ms))
+                best = figure;
+        }
+        return best;
+    }
 
     // The fastest of the runs, each in a fresh folder that prepare() fills first.
     template <typename Prepare>
@@ -176,6 +189,14 @@ int benchCount(const QString& count) {
                                   : bench.best(contactdb(), measure.arguments, sampleFile);
         print(measure.what, figure, measure.floorName, measure.floor);
     }
+    // The sync with nothing changed runs where the first left the folder: a copy would give every
+    // card a new inode, which tells the sync it may have changed.
+    QTemporaryDir synced;
+    sampleFile(synced.path());
+    print("sync, empty folder (1 run)", runOnce(synced.path(), contactdb(), {"sync", "cards"}),
+          "the read", read);
+    print("sync, nothing changed", bench.bestIn(synced.path(), contactdb(), {"sync", "cards"}),
+          "the read", read);
     return 0;
 }
 
