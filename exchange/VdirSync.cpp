@@ -7,7 +7,6 @@
 #include "SyncJournal.h"
 #include "SyncSides.h"
 #include "SyncedCard.h"
-#include "VCardMapping.h"
 #include "VdirFolder.h"
 #include "VdirKnown.h"
 #include "VdirState.h"
