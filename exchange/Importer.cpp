@@ -4,6 +4,7 @@
 #include "ContactUid.h"
 #include "Csv.h"
 #include "CsvMapping.h"
+#include "Pipeline.h"
 #include "VCardMapping.h"
 #include "VCardReader.h"
 
@@ -340,13 +341,30 @@ ImportReport importFiles(store::Connection& connection, const QStringList& paths
         files += contactFiles(path);
     Import import(connection, options);
     FilesProgress filesProgress(files, progress);
-    for (const QString& file : files) {
-        readOneFile(file, [&](const ImportedContact& contact, qint64 bytesRead) {
-            import.add(contact);
-            filesProgress.contactRead(bytesRead);
+    // The files are read and their contacts taken apart on a thread of their own while the
+    // contacts read before are written: each takes about half the time.
+    struct Read {
+        ImportedContact contact;
+        qint64 bytesRead = 0;
+        qsizetype fileDone = -1; // instead of a contact: the end of that file
+    };
+    pipelined<Read>(
+        [&files](const std::function<void(Read &&)>& pass) {
+            for (qsizetype i = 0; i < files.size(); ++i) {
+                readOneFile(files.at(i), [&pass](const ImportedContact& contact, qint64 bytesRead) {
+                    pass({contact, bytesRead});
+                });
+                pass({{}, 0, i});
+            }
+        },
+        [&](Read& read) {
+            if (read.fileDone >= 0) {
+                filesProgress.fileDone(files.at(read.fileDone));
+                return;
+            }
+            import.add(read.contact);
+            filesProgress.contactRead(read.bytesRead);
         });
-        filesProgress.fileDone(file);
-    }
     filesProgress.finish();
     return import.finish();
 }
