@@ -254,7 +254,8 @@ qsizetype writeVCardFolder(store::Connection& connection, const QString& folder,
 }
 
 qsizetype writeCalendarFolder(store::Connection& connection, const QString& folder,
-                              const QDateTime& stamp) {
+                              const QDateTime& localStamp) {
+    const QDateTime stamp = localStamp.toUTC(); // once: see writeCalendar
     const ReadSnapshot snapshot(connection);
     const BorrowerNames names(connection);
     VdirWriter writer(folder);
@@ -291,7 +292,11 @@ bool openPrivately(QSaveFile& file) {
            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-qsizetype writeCalendar(store::Connection& connection, const QDateTime& stamp, QIODevice& device) {
+qsizetype writeCalendar(store::Connection& connection, const QDateTime& localStamp,
+                        QIODevice& device) {
+    // Converted once rather than for each item: a local time's conversion takes the C library's
+    // time-zone lock and looks at /etc/localtime, for every thread in turn.
+    const QDateTime stamp = localStamp.toUTC();
     const ReadSnapshot snapshot(connection);
     const BorrowerNames names(connection);
     writeOnto(device, calendarHead());
