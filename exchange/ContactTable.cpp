@@ -85,13 +85,17 @@ QList<LoanRecord> readLoans(store::Connection& connection) {
     return loans;
 }
 
-// Each column found by its name, so that a column added to zaemi cannot shift the others.
-void forEachLoan(store::Connection& connection, const LoanVisitor& visit) {
+namespace {
+
+// Each loan the clause after FROM zaemi picks, with its parameters bound; each column found by
+// its name, so that a column added to zaemi cannot shift the others.
+void visitLoans(const store::Connection& connection, const QString& clause,
+                const QVariantList& parameters, const LoanVisitor& visit) {
     const QString table = QString::fromLatin1(store::schema::kLoansTable);
     const QStringList columns = store::schema::columnNames(store::schema::loanColumns());
-    store::Statement select(
-        connection, store::schema::selectSql(table, columns, QStringLiteral("ORDER BY zaemi_ID")),
-        table);
+    store::Statement select(connection, store::schema::selectSql(table, columns, clause), table);
+    for (int i = 0; i < parameters.size(); ++i)
+        select.bind(i + 1, parameters.at(i));
     const auto value = [&](const char* column) {
         return select.column(int(columns.indexOf(QLatin1String(column))));
     };
@@ -100,6 +104,18 @@ void forEachLoan(store::Connection& connection, const LoanVisitor& visit) {
                value("date_zaem").toDouble(), value("date_back").toDouble(),
                value("client_ID").toLongLong()});
     }
+}
+
+} // namespace
+
+void forEachLoan(store::Connection& connection, const LoanVisitor& visit) {
+    visitLoans(connection, QStringLiteral("ORDER BY zaemi_ID"), {}, visit);
+}
+
+void forEachLoanIn(const store::Connection& reader, const store::RowidRange& ids,
+                   const LoanVisitor& visit) {
+    visitLoans(reader, QStringLiteral("WHERE zaemi_ID BETWEEN ? AND ? ORDER BY zaemi_ID"),
+               {ids.first, ids.last}, visit);
 }
 
 ContactWriter::ContactWriter(store::Connection& connection)

@@ -30,6 +30,9 @@ QList<LoanRecord> readLoans(store::Connection& connection);
 // The same loans handed over one by one as a forward read steps, none of them kept.
 using LoanVisitor = std::function<void(const LoanRecord&)>;
 void forEachLoan(store::Connection& connection, const LoanVisitor& visit);
+// Those of the keys in range, on a reader of the file (store::ParallelScan).
+void forEachLoanIn(const store::Connection& reader, const store::RowidRange& ids,
+                   const LoanVisitor& visit);
 // The same contacts handed over one by one as a forward read steps, none of them kept.
 using ContactVisitor = std::function<void(ContactRecord&)>;
 void forEachContact(store::Connection& connection, const ContactVisitor& visit);

@@ -18,6 +18,8 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <future>
+#include <optional>
 #include <vector>
 
 namespace exchange {
@@ -117,80 +119,114 @@ private:
     QByteArray m_names;
 };
 
-// The file's contacts as they leave it, in pieces of their ids read on the readers of one scan
-// (store::ParallelScan), all in one state of the file.
-class ContactPieces {
+// The file's contacts as they leave it, and its loans, in pieces of their keys read on the
+// readers of one scan (store::ParallelScan), all in one state of the file.
+class ExportScan {
 public:
-    ContactPieces(store::Connection& connection, int piecesPerReader)
+    template <typename Record> using Visitor = std::function<void(int piece, const Record&)>;
+
+    explicit ExportScan(store::Connection& connection)
         : m_uids(connection.fileSalt())
-        , m_scan(connection)
-        , m_ranges(m_scan.pieces(QString::fromLatin1(store::schema::kContactsTable),
-                                 readers() * piecesPerReader)) {}
+        , m_scan(connection) {}
 
-    int count() const { return int(m_ranges.size()); }
     int readers() const { return std::max(m_scan.readerCount(), 1); }
+    // False when the pieces are read on the connection the scan was made on.
+    bool hasReaders() const { return m_scan.readerCount() > 0; }
+    QList<store::RowidRange> pieces(const char* table, int piecesPerReader) const {
+        return m_scan.pieces(QString::fromLatin1(table), readers() * piecesPerReader);
+    }
 
-    // visit(piece, contact) for the pieces first to first + count - 1, on the readers' threads
-    // at once, each piece's contacts in the order of their ids.
-    void read(int first, int count,
-              const std::function<void(int piece, const ContactRecord&)>& visit) {
+    // visit(piece, record) for the pieces first to first + count - 1 of ranges, on the readers'
+    // threads at once, each piece's records in the order of their keys.
+    void readContacts(const QList<store::RowidRange>& ranges, int first, int count,
+                      const Visitor<ContactRecord>& visit) {
         m_scan.run(
             count,
             [&](const store::Connection& reader, int index) {
                 const int piece = first + index;
                 forEachContactIn(
-                    reader, m_ranges[piece],
+                    reader, ranges[piece],
                     [&](ContactRecord& contact) {
                         prepareForExport(&contact, m_uids);
                         visit(piece, contact);
                     });
             });
     }
+    void readLoans(const QList<store::RowidRange>& ranges, int first, int count,
+                   const Visitor<LoanRecord>& visit) {
+        m_scan.run(
+            count,
+            [&](const store::Connection& reader, int index) {
+                const int piece = first + index;
+                forEachLoanIn(
+                    reader, ranges[piece], [&](const LoanRecord& loan) { visit(piece, loan); });
+            });
+    }
 
 private:
     const ContactUids m_uids;
     store::ParallelScan m_scan;
-    const QList<store::RowidRange> m_ranges;
 };
 
-// Each contact of the file as it leaves it, written through write onto device. The contacts are
-// read and written out in pieces on several readers at once, a few pieces at a time, and put
-// onto the device in the order of their ids: only the pieces under way are held.
-qsizetype writeEach(store::Connection& connection, QIODevice& device,
-                    const std::function<QByteArray(const ContactRecord&)>& write) {
+template <typename Record>
+using PieceReader = void (ExportScan::*)(const QList<store::RowidRange>&, int, int,
+                                         const ExportScan::Visitor<Record>&);
+
+// Each record of table as it leaves the file, written through write onto device. The records
+// are read and written out in pieces on several readers at once, a few pieces at a time, and
+// put onto the device in the order of their keys: only the pieces under way are held.
+template <typename Record>
+qsizetype writeEach(ExportScan& scan, const char* table, PieceReader<Record> read,
+                    QIODevice& device, const std::function<QByteArray(const Record&)>& write) {
     // Small pieces: a calendar of a million contacts is some 600 MB, and a batch of pieces is
     // held until it is written.
     constexpr int kPiecesPerReader = 64;
-    ContactPieces pieces(connection, kPiecesPerReader);
-    qsizetype count = 0;
-    for (int first = 0; first < pieces.count(); first += pieces.readers()) {
-        const int batch = std::min(pieces.readers(), pieces.count() - first);
+    const QList<store::RowidRange> ranges = scan.pieces(table, kPiecesPerReader);
+    const int count = int(ranges.size());
+    qsizetype written = 0;
+    for (int first = 0; first < count; first += scan.readers()) {
+        const int batch = std::min(scan.readers(), count - first);
         std::vector<QByteArray> bytes(static_cast<size_t>(batch));
         std::vector<qsizetype> counts(static_cast<size_t>(batch));
-        pieces.read(first, batch, [&](int piece, const ContactRecord& contact) {
-            bytes[size_t(piece - first)].append(write(contact));
+        (scan.*read)(ranges, first, batch, [&](int piece, const Record& record) {
+            bytes[size_t(piece - first)].append(write(record));
             ++counts[size_t(piece - first)];
         });
         for (int i = 0; i < batch; ++i) {
             writeOnto(device, bytes[size_t(i)]);
-            count += counts[size_t(i)];
+            written += counts[size_t(i)];
         }
     }
-    return count;
+    return written;
+}
+
+qsizetype writeEachContact(ExportScan& scan, QIODevice& device,
+                           const std::function<QByteArray(const ContactRecord&)>& write) {
+    return writeEach<ContactRecord>(scan, store::schema::kContactsTable, &ExportScan::readContacts,
+                                    device, write);
+}
+
+qsizetype writeEachLoan(ExportScan& scan, QIODevice& device,
+                        const std::function<QByteArray(const LoanRecord&)>& write) {
+    return writeEach<LoanRecord>(scan, store::schema::kLoansTable, &ExportScan::readLoans, device,
+                                 write);
 }
 
 } // namespace
 
 qsizetype writeVCards(store::Connection& connection, VCardVersion version, QIODevice& device) {
-    return writeEach(
-        connection, device,
-        [version](const ContactRecord& contact) { return cardText(contact, version); });
+    ExportScan scan(connection);
+    return writeEachContact(scan, device, [version](const ContactRecord& contact) {
+        return cardText(contact, version);
+    });
 }
 
 qsizetype writeContactsCsv(store::Connection& connection, QIODevice& device) {
     writeOnto(device, csvLine(contactsCsvHeader()));
-    return writeEach(connection, device,
-                     [](const ContactRecord& contact) { return csvLine(contactsCsvRow(contact)); });
+    ExportScan scan(connection);
+    return writeEachContact(scan, device, [](const ContactRecord& contact) {
+        return csvLine(contactsCsvRow(contact));
+    });
 }
 
 QList<ContactRecord> contactsForExport(store::Connection& connection) {
@@ -214,9 +250,11 @@ void forEachContactForExportInPieces(
     const std::function<void(int piece, const ContactRecord&)>& visit) {
     // Pieces enough that the readers finish together however the ids spread.
     constexpr int kPiecesPerReader = 4;
-    ContactPieces pieces(connection, kPiecesPerReader);
-    begin(pieces.count());
-    pieces.read(0, pieces.count(), visit);
+    ExportScan scan(connection);
+    const QList<store::RowidRange> ranges =
+        scan.pieces(store::schema::kContactsTable, kPiecesPerReader);
+    begin(int(ranges.size()));
+    scan.readContacts(ranges, 0, int(ranges.size()), visit);
 }
 
 std::optional<ContactRecord> contactForExport(store::Connection& connection, qint64 id) {
@@ -298,14 +336,27 @@ qsizetype writeCalendar(store::Connection& connection, const QDateTime& localSta
     // time-zone lock and looks at /etc/localtime, for every thread in turn.
     const QDateTime stamp = localStamp.toUTC();
     const ReadSnapshot snapshot(connection);
-    const BorrowerNames names(connection);
+    ExportScan scan(connection);
+    // The loans' names are read on the file's own connection while its readers write the
+    // contacts; without readers, the contacts are read on it too, so the names come first.
+    std::optional<BorrowerNames> names;
+    const auto readNames = [&names, &connection] {
+        names.emplace(connection);
+    };
+    std::future<void> namesRead;
+    if (scan.hasReaders())
+        namesRead = std::async(std::launch::async, readNames);
+    else
+        readNames();
     writeOnto(device, calendarHead());
-    const qsizetype count = writeEach(connection, device, [&stamp](const ContactRecord& contact) {
+    const qsizetype count = writeEachContact(scan, device, [&stamp](const ContactRecord& contact) {
         return contactComponents(contact, stamp);
     });
+    if (namesRead.valid())
+        namesRead.get();
     const ContactUids uids(connection.fileSalt());
-    forEachLoan(connection, [&](const LoanRecord& loan) {
-        writeOnto(device, loanComponent(loan, names.of(loan.clientId), uids, stamp));
+    writeEachLoan(scan, device, [&](const LoanRecord& loan) {
+        return loanComponent(loan, names->of(loan.clientId), uids, stamp);
     });
     writeOnto(device, calendarEnd());
     return count;

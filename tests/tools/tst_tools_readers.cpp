@@ -5,8 +5,10 @@
 
 #include "ContactRecord.h"
 #include "ContactTable.h"
+#include "ContactUid.h"
 #include "DateText.h"
 #include "Exporter.h"
+#include "ICalendar.h"
 #include "VCard.h"
 
 #include "Connection.h"
@@ -110,6 +112,8 @@ private slots:
     void vobjectParsesEveryCard_data();
     void vobjectParsesEveryCard();
     void icalendarHasAYearlyRuleOnEveryBirthday();
+    void exportsReadInPiecesEqualOneRead_data();
+    void exportsReadInPiecesEqualOneRead();
 
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
@@ -322,6 +326,52 @@ void tst_tools_readers::icalendarHasAYearlyRuleOnEveryBirthday() {
     }
     QVERIFY2(todos > 50, "the sample's loans with a due date");
     QCOMPARE(components.size(), expected + todos);
+}
+
+// A file large enough to be read on several readers at once, a piece each, gives what one read
+// of each whole table gives (the calendar apart from its DTSTAMP, the moment of the export).
+void tst_tools_readers::exportsReadInPiecesEqualOneRead_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("vCard") << QStringList{"--format", "vcard"};
+    QTest::newRow("CSV") << QStringList{"--format", "csv"};
+    QTest::newRow("loans CSV") << QStringList{"--format", "csv", "--loans"};
+    QTest::newRow("iCalendar") << QStringList{"--format", "ics"};
+}
+
+void tst_tools_readers::exportsReadInPiecesEqualOneRead() {
+    QFETCH(QStringList, options);
+    const QString folder = path("large");
+    QDir().mkpath(folder);
+    if (!QFile::exists(folder + "/4rd.mdb")) {
+        const ProgramRun created = runProgram(
+            QStringLiteral(CONTACTDB_PATH), {"create", "--sample", "40000"}, folder, m_environment);
+        QCOMPARE(created.exitCode, 0);
+    }
+    store::Connection connection(QStringLiteral("check"));
+    connection.open(folder + "/4rd.mdb", QString::fromLatin1(kPassword));
+    const QList<ContactRecord> contacts = exchange::contactsForExport(connection);
+    const QList<exchange::LoanRecord> loans = exchange::readLoans(connection);
+    QByteArray expected;
+    if (options.contains("vcard"))
+        expected = exchange::vcardFile(contacts, exchange::VCardVersion::V4);
+    else if (options.contains("--loans"))
+        expected = exchange::loansCsv(loans, contacts);
+    else if (options.contains("csv"))
+        expected = exchange::contactsCsv(contacts);
+    else
+        expected =
+            exchange::calendarFile(contacts, loans, exchange::ContactUids(connection.fileSalt()),
+                                   QDateTime::currentDateTime());
+    const ProgramRun run = runProgram(QStringLiteral(CONTACTDB_PATH),
+                                      QStringList{"export"} + options, folder, m_environment);
+    QCOMPARE(run.exitCode, 0);
+    const auto withoutStamps = [](const QByteArray& text) {
+        QList<QByteArray> lines = text.split('\n');
+        lines.removeIf([](const QByteArray& line) { return line.startsWith("DTSTAMP:"); });
+        return lines.join('\n');
+    };
+    QVERIFY(expected.size() > 2000000);
+    QVERIFY(withoutStamps(run.out) == withoutStamps(expected));
 }
 
 QTEST_GUILESS_MAIN(tst_tools_readers)
