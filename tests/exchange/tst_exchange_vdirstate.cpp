@@ -71,6 +71,19 @@ QList<VdirEntry> foundByKey(const VdirKnown& known, const QList<VdirEntry>& entr
     return found;
 }
 
+// Reading the state for the exports and for the sync both fail with a message that says expected.
+void bothReadsFail(const VdirFolder& folder, const QString& expected) {
+    for (const auto& read : {std::function<void()>([&] { VdirStateFile{folder}; }),
+                             std::function<void()>([&] { VdirKnown{folder}; })}) {
+        try {
+            read();
+            QFAIL("a state that cannot be read was read");
+        } catch (const store::Error& error) {
+            QVERIFY2(error.message().contains(expected), qPrintable(error.message()));
+        }
+    }
+}
+
 // The state file's line (1 is the header) replaced by text.
 void damageLine(const VdirFolder& folder, int line, const QByteArray& text) {
     QList<QByteArray> lines = folder.read(stateFileName()).split('\n');
@@ -179,16 +192,7 @@ private slots:
         save(folder, entriesOf(count));
         for (int line : damaged)
             damageLine(folder, line, text);
-        const QString expected = QStringLiteral(": line %1 is damaged").arg(damaged.first());
-        for (const auto& read : {std::function<void()>([&] { VdirStateFile{folder}; }),
-                                 std::function<void()>([&] { VdirKnown{folder}; })}) {
-            try {
-                read();
-                QFAIL("a damaged state was read");
-            } catch (const store::Error& error) {
-                QVERIFY2(error.message().contains(expected), qPrintable(error.message()));
-            }
-        }
+        bothReadsFail(folder, QStringLiteral(": line %1 is damaged").arg(damaged.first()));
     }
 
     void aStateCutShortIsNoState() {
@@ -198,17 +202,7 @@ private slots:
         const QByteArray whole = folder.read(stateFileName());
         for (const QByteArray& cut : {whole.chopped(1), QByteArray("other header\n")}) {
             folder.replace(stateFileName(), cut);
-            for (const auto& read : {std::function<void()>([&] { VdirStateFile{folder}; }),
-                                     std::function<void()>([&] { VdirKnown{folder}; })}) {
-                try {
-                    read();
-                    QFAIL("a state cut short was read");
-                } catch (const store::Error& error) {
-                    QVERIFY2(
-                        error.message().contains("not a state file of contactdb, or cut short"),
-                        qPrintable(error.message()));
-                }
-            }
+            bothReadsFail(folder, QStringLiteral("not a state file of contactdb, or cut short"));
         }
     }
 };
