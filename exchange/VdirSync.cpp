@@ -79,6 +79,127 @@ QByteArray hashBytes(const ContactHash& hash) {
     return QByteArray(hash.data(), qsizetype(hash.size()));
 }
 
+// What a sync's steps change, done as the plan is made: the file's side at once, in the
+// transaction, with the journal and the new state written as they go; the folder's side once
+// the file's is committed.
+class SyncChanges {
+public:
+    SyncChanges(store::Connection& connection, const VdirFolder& folder)
+        : m_connection(connection)
+        , m_folder(folder) {}
+
+    void take(const Step& step);
+    // A UID that needs no step but is not recorded as it is.
+    void keep(const QString& uid, const FileSide* file, const FolderSide* card);
+    // Before the file's commit: the journal in place.
+    void commitJournal();
+    // After it: the cards written, the state replaced, the journal gone.
+    void finish(const VdirKnown& known, const SyncSides& sides);
+
+private:
+    void applyToFile(const Step& step);
+    void applyToFolder();
+    void saveState(const VdirKnown& known, const SyncSides& sides);
+    VdirStateWriter& newState();
+
+    store::Connection& m_connection;
+    const VdirFolder& m_folder;
+    std::optional<ContactWriter> m_writer;
+    std::optional<JournalWriter> m_journal;
+    std::optional<VdirStateWriter> m_newState; // begun at the first change of the state
+    bool m_folderChanges = false;
+};
+
+// The file's side of a step is done at once, in the transaction; the folder's after its commit.
+void SyncChanges::take(const Step& step) {
+    if (!m_journal)
+        m_journal.emplace(m_folder);
+    m_journal->add(step.entry);
+    applyToFile(step);
+    const JournalEntry& e = step.entry;
+    if (e.planCard != e.targetCard)
+        m_folderChanges = true;
+    else if (!e.targetFile.isEmpty() && !e.targetCard.isEmpty())
+        newState().add({e.uid, e.fileName, e.targetCard, step.cardStamp, e.targetFile});
+}
+
+// A UID that needs no step but is not recorded as it is: recorded now, when both sides hold it.
+void SyncChanges::keep(const QString& uid, const FileSide* file, const FolderSide* card) {
+    VdirStateWriter& state = newState();
+    if (file && card)
+        state.add({uid, card->fileName, card->hash, card->stamp, file->hash});
+}
+
+VdirStateWriter& SyncChanges::newState() {
+    if (!m_newState)
+        m_newState.emplace(m_folder);
+    return *m_newState;
+}
+
+void SyncChanges::applyToFile(const Step& step) {
+    if (!m_writer)
+        m_writer.emplace(m_connection);
+    switch (step.fileChange) {
+    case Change::Add:
+        m_writer->insert(step.record);
+        break;
+    case Change::Update:
+        // The plan was made in this transaction, so its contact is there; if not, nothing
+        // of the run may count as done.
+        if (!m_writer->update(step.record))
+            throw store::Error(QStringLiteral("The contact %1 is no longer in the "
+                                              "file; nothing was synced")
+                                   .arg(step.record.id));
+        break;
+    case Change::Remove:
+        m_writer->remove(step.record.id);
+        break;
+    case Change::None:
+        break;
+    }
+}
+
+// The journal read back, a card at a time.
+void SyncChanges::applyToFolder() {
+    forEachJournalEntry(
+        m_folder,
+        [this](const JournalEntry& e) {
+            if (e.planCard == e.targetCard)
+                return;
+            if (e.targetCard.isEmpty()) {
+                m_folder.remove(e.fileName);
+                return;
+            }
+            const FileStamp stamp = m_folder.replace(e.fileName, e.card);
+            if (!e.targetFile.isEmpty())
+                newState().add({e.uid, e.fileName, e.targetCard, stamp, e.targetFile});
+        });
+}
+
+void SyncChanges::commitJournal() {
+    m_writer.reset();
+    if (m_journal)
+        m_journal->commit();
+}
+
+void SyncChanges::finish(const VdirKnown& known, const SyncSides& sides) {
+    if (m_folderChanges)
+        applyToFolder();
+    if (m_newState)
+        saveState(known, sides);
+    m_folder.remove(journalName());
+}
+
+// The entries of the UIDs that needed no look are taken as they stand.
+void SyncChanges::saveState(const VdirKnown& known, const SyncSides& sides) {
+    known.forEachLine([&](QByteArrayView line, qsizetype entry) {
+        if (entry != VdirKnown::kNone && sides.contactOf(entry) != 0 &&
+            sides.fileUnchanged(entry) && sides.cardUnchanged(entry))
+            m_newState->addLine(line);
+    });
+    m_newState->commit();
+}
+
 class Sync {
 public:
     Sync(store::Connection& connection, const QString& folder, bool dryRun, qsizetype listed)
@@ -111,13 +232,6 @@ private:
     int loanCount(qint64 id);
     void say(const QString& line);
 
-    void take(const Step& step);
-    void keep(const QString& uid, const FileSide* file, const FolderSide* card);
-    void applyToFile(const Step& step);
-    void applyToFolder();
-    void saveState(const VdirKnown& known, const SyncSides& sides);
-    VdirStateWriter& newState();
-
     store::Connection& m_connection;
     VdirFolder m_folder;
     ContactUids m_uids;
@@ -125,10 +239,7 @@ private:
     qsizetype m_listed;
     std::optional<ContactRecord> m_contact; // the last read, as a plan reads it more than once
     std::optional<std::pair<QString, ContactRecord>> m_card; // the same, with its file's name
-    std::optional<ContactWriter> m_writer;
-    std::optional<JournalWriter> m_journal;
-    std::optional<VdirStateWriter> m_newState; // begun at the first change of the state
-    bool m_folderChanges = false;
+    std::optional<SyncChanges> m_changes;                    // none for a dry run
     SyncReport m_report;
 };
 
@@ -378,90 +489,12 @@ void Sync::plan(const QString& uid, const VdirEntry* known, const FileSide* file
     } else if (fileChanged && folderChanged && file && card) {
         planConflict(step, *file, *card);
     }
+    if (!m_changes)
+        return;
     if (step.fileChange != Change::None || step.folderChange != Change::None)
-        take(step);
+        m_changes->take(step);
     else
-        keep(uid, file, card); // unchanged but for its stamp, both changed alike, or both gone
-}
-
-// The file's side of a step is done at once, in the transaction; the folder's after its commit.
-void Sync::take(const Step& step) {
-    if (m_dryRun)
-        return;
-    if (!m_journal)
-        m_journal.emplace(m_folder);
-    m_journal->add(step.entry);
-    applyToFile(step);
-    const JournalEntry& e = step.entry;
-    if (e.planCard != e.targetCard)
-        m_folderChanges = true;
-    else if (!e.targetFile.isEmpty() && !e.targetCard.isEmpty())
-        newState().add({e.uid, e.fileName, e.targetCard, step.cardStamp, e.targetFile});
-}
-
-// A UID that needs no step but is not recorded as it is: recorded now, when both sides hold it.
-void Sync::keep(const QString& uid, const FileSide* file, const FolderSide* card) {
-    if (m_dryRun)
-        return;
-    VdirStateWriter& state = newState();
-    if (file && card)
-        state.add({uid, card->fileName, card->hash, card->stamp, file->hash});
-}
-
-VdirStateWriter& Sync::newState() {
-    if (!m_newState)
-        m_newState.emplace(m_folder);
-    return *m_newState;
-}
-
-void Sync::applyToFile(const Step& step) {
-    if (!m_writer)
-        m_writer.emplace(m_connection);
-    switch (step.fileChange) {
-    case Change::Add:
-        m_writer->insert(step.record);
-        break;
-    case Change::Update:
-        // The plan was made in this transaction, so its contact is there; if not, nothing
-        // of the run may count as done.
-        if (!m_writer->update(step.record))
-            throw store::Error(QStringLiteral("The contact %1 is no longer in the "
-                                              "file; nothing was synced")
-                                   .arg(step.record.id));
-        break;
-    case Change::Remove:
-        m_writer->remove(step.record.id);
-        break;
-    case Change::None:
-        break;
-    }
-}
-
-// The journal read back, a card at a time.
-void Sync::applyToFolder() {
-    forEachJournalEntry(
-        m_folder,
-        [this](const JournalEntry& e) {
-            if (e.planCard == e.targetCard)
-                return;
-            if (e.targetCard.isEmpty()) {
-                m_folder.remove(e.fileName);
-                return;
-            }
-            const FileStamp stamp = m_folder.replace(e.fileName, e.card);
-            if (!e.targetFile.isEmpty())
-                newState().add({e.uid, e.fileName, e.targetCard, stamp, e.targetFile});
-        });
-}
-
-// The entries of the UIDs that needed no look are taken as they stand.
-void Sync::saveState(const VdirKnown& known, const SyncSides& sides) {
-    known.forEachLine([&](QByteArrayView line, qsizetype entry) {
-        if (entry != VdirKnown::kNone && sides.contactOf(entry) != 0 &&
-            sides.fileUnchanged(entry) && sides.cardUnchanged(entry))
-            m_newState->addLine(line);
-    });
-    m_newState->commit();
+        m_changes->keep(uid, file, card); // unchanged but for its stamp, alike, or both gone
 }
 
 SyncReport Sync::run() {
@@ -478,22 +511,18 @@ SyncReport Sync::run() {
     // The file is read and written in one transaction: what another program saves meanwhile
     // waits for the commit, and is never overwritten by a plan made before it was saved.
     std::optional<store::Transaction> transaction;
-    if (!m_dryRun)
+    if (!m_dryRun) {
         transaction.emplace(m_connection);
+        m_changes.emplace(m_connection, m_folder);
+    }
     const VdirKnown known(m_folder);
     const SyncSides sides(m_connection, m_folder, known, kCardSuffix);
     planAll(known, sides);
     if (m_dryRun)
         return m_report;
-    m_writer.reset();
-    if (m_journal)
-        m_journal->commit();
+    m_changes->commitJournal();
     transaction->commit();
-    if (m_folderChanges)
-        applyToFolder();
-    if (m_newState)
-        saveState(known, sides);
-    m_folder.remove(journalName());
+    m_changes->finish(known, sides);
     return m_report;
 }
 
