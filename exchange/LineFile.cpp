@@ -40,34 +40,37 @@ qint64 LineFile::size() const {
     return m_descriptor >= 0 && ::fstat(m_descriptor, &info) == 0 ? qint64(info.st_size) : 0;
 }
 
+// One buffer for the whole file: what a chunk leaves of a line is moved to its front, and it
+// grows only for a line longer than itself.
 bool LineFile::forEachChunk(const ChunkVisitor& visit) const {
     if (m_descriptor < 0)
         return true;
-    QByteArray data;
-    qint64 dataOffset = 0; // of data's first byte in the file
+    QByteArray buffer(kChunkBytes, Qt::Uninitialized);
+    qsizetype kept = 0;    // bytes of a line begun in the chunk before
+    qint64 keptOffset = 0; // of the buffer's first byte in the file
     qsizetype nextLine = 0;
     std::vector<Line> lines;
     for (;;) {
-        const qsizetype kept = data.size();
-        data.resize(kept + kChunkBytes);
-        const ssize_t got =
-            ::pread(m_descriptor, data.data() + kept, size_t(kChunkBytes), dataOffset + kept);
+        if (kept == buffer.size())
+            buffer.resize(buffer.size() * 2);
+        const ssize_t got = ::pread(m_descriptor, buffer.data() + kept,
+                                    size_t(buffer.size() - kept), keptOffset + kept);
         if (got < 0)
             failRead(m_path, errno);
-        data.truncate(kept + got);
         if (got == 0)
-            return data.isEmpty();
+            return kept == 0;
+        const QByteArrayView data(buffer.constData(), kept + got);
         lines.clear();
         qsizetype start = 0;
         for (qsizetype end = data.indexOf('\n'); end >= 0; end = data.indexOf('\n', start)) {
-            lines.push_back(
-                {nextLine++, dataOffset + start, QByteArrayView(data).sliced(start, end - start)});
+            lines.push_back({nextLine++, keptOffset + start, data.sliced(start, end - start)});
             start = end + 1;
         }
         if (!lines.empty())
             visit(lines);
-        data.remove(0, start);
-        dataOffset += start;
+        kept = data.size() - start;
+        std::memmove(buffer.data(), buffer.constData() + start, size_t(kept));
+        keptOffset += start;
     }
 }
 

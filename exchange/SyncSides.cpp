@@ -2,7 +2,6 @@
 
 #include "ContactUid.h"
 #include "Exporter.h"
-#include "ParallelSlices.h"
 #include "SyncedCard.h"
 #include "VCardMapping.h"
 #include "VCardReader.h"
@@ -11,14 +10,18 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHashFunctions>
 
 #include <algorithm>
 #include <future>
-#include <mutex>
 
 namespace exchange {
 
 namespace {
+
+quint64 stampKeyOf(const FileStamp& stamp) {
+    return qHashMulti(QHashSeed::globalSeed(), stamp.size, stamp.modifiedNs, stamp.inode);
+}
 
 // Numbers 0..count-1 sorted by the UID of each, then by the number: of one UID the first first.
 template <typename UidOf> std::vector<quint32> sortedByUid(size_t count, const UidOf& uidOf) {
@@ -93,7 +96,7 @@ SyncSides::SyncSides(store::Connection& connection, const VdirFolder& folder,
     std::future<void> listing = std::async(std::launch::async, [this] { listFolder(); });
     scanFile();
     listing.get();
-    readCards();
+    sortCards();
     checkCardUids();
 }
 
@@ -106,7 +109,7 @@ void SyncSides::scanFile() {
         m_connection, [&pieces](int count) { pieces.resize(size_t(count)); },
         [&](int piece, const ContactRecord& contact) {
             const UidKey uid = uidKeyOf(contact.uid);
-            const ContactHash hash = contactHashOf(contactHash(contact));
+            const ShortHash hash = shortHashOf(contactHash(contact));
             const qsizetype known = m_known.find(uid);
             if (known != VdirKnown::kNone) {
                 const qint64 before = m_contactOf[size_t(known)].exchange(contact.id);
@@ -152,21 +155,70 @@ void SyncSides::checkContactUids(const std::vector<std::pair<UidKey, qint64>>& c
                            .arg(contact ? contact->uid : QString()));
 }
 
-// A file with the stamp its entry recorded is only marked there; the others are read later.
+// A file with the stamp its entry recorded is only marked there; the others are read on the
+// listing's threads, and only a card that holds other than its entry recorded is held.
 void SyncSides::listFolder() {
     if (!m_folder.exists())
         return;
-    std::mutex holding;
-    m_folder.forEachFile(m_cardSuffix, [&](QByteArrayView name, const FileStamp& stamp) {
-        const qsizetype known = m_known.findUnchanged(name, stamp);
-        if (known != VdirKnown::kNone) {
-            m_flags[size_t(known)].fetch_or(kCardSeen | kCardUnchanged);
+    m_folder.forEachFile(
+        m_cardSuffix,
+        [this](QByteArrayView name, const FileStamp& stamp) {
+            const qsizetype known = m_known.findUnchanged(name, stamp);
+            if (known != VdirKnown::kNone)
+                m_flags[size_t(known)].fetch_or(kCardSeen | kCardUnchanged);
+            else
+                takeCard(name, stamp);
+        });
+    std::sort(m_restamped.begin(), m_restamped.end(),
+              [](const Restamped& a, const Restamped& b) { return a.entry < b.entry; });
+    // Of the cards that cannot be read, the first by name is named, as a pass in that order would.
+    if (!m_unreadable.empty())
+        std::rethrow_exception(
+            std::min_element(m_unreadable.cbegin(), m_unreadable.cend(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; })
+                ->second);
+}
+
+void SyncSides::takeCard(QByteArrayView nativeName, const FileStamp& stamp) {
+    const QString name = QFile::decodeName(nativeName.toByteArray());
+    try {
+        const QByteArray data = m_folder.read(name);
+        const QByteArray hash = contentHash(data);
+        const UidKey uid = uidKeyOf(vdirCardRecord(data, name, m_folder.filePath(name)).uid);
+        const qsizetype known = m_known.find(uid);
+        if (known != VdirKnown::kNone && holdsWhatWasRecorded(known, name, hash)) {
+            m_flags[size_t(known)].fetch_or(kCardSeen | kCardRestamped);
+            const std::lock_guard lock(m_holding);
+            const quint64 key = stampKeyOf(stamp);
+            m_restamped.push_back({quint32(known), {quint32(key >> 32), quint32(key)}});
             return;
         }
-        const std::lock_guard lock(holding);
-        m_cards.push_back({{}, {}, stamp, VdirKnown::kNone, m_names.size(), name.size()});
-        m_names.append(name);
-    });
+        const std::lock_guard lock(m_holding);
+        m_cards.push_back(
+            {uid, shortHashOf(hash), stamp, known, m_names.size(), nativeName.size()});
+        m_names.append(nativeName);
+    } catch (const store::Error&) {
+        const std::lock_guard lock(m_holding);
+        m_unreadable.emplace_back(nativeName.toByteArray(), std::current_exception());
+    }
+}
+
+bool SyncSides::holdsWhatWasRecorded(qsizetype known, const QString& fileName,
+                                     const QByteArray& hash) const {
+    const VdirEntry entry = m_known.entry(known);
+    return entry.fileName == fileName && entry.itemHash == hash;
+}
+
+FileStamp SyncSides::cardStamp(qsizetype known, const QString& fileName,
+                               const FileStamp& recorded) const {
+    if (!cardRestamped(known))
+        return recorded;
+    const auto it =
+        std::lower_bound(m_restamped.cbegin(), m_restamped.cend(), quint32(known),
+                         [](const Restamped& r, quint32 entry) { return r.entry < entry; });
+    const std::optional<FileStamp> now = m_folder.stamp(fileName);
+    const quint64 key = (quint64(it->stampKey[0]) << 32) | it->stampKey[1];
+    return now && stampKeyOf(*now) == key ? *now : recorded;
 }
 
 QByteArrayView SyncSides::nativeName(const Card& card) const {
@@ -177,24 +229,11 @@ QString SyncSides::cardName(const Card& card) const {
     return QFile::decodeName(nativeName(card).toByteArray());
 }
 
-// On several threads at once, in the order of their names, so that of two bad cards the first
-// is named.
-void SyncSides::readCards() {
-    std::sort(m_cards.begin(), m_cards.end(),
-              [this](const Card& a, const Card& b) { return nativeName(a) < nativeName(b); });
-    constexpr size_t kMinimumSlice = 256;
-    forEachSlice(
-        m_cards.size(), kMinimumSlice,
-        [this](size_t begin, size_t end) {
-            for (size_t i = begin; i < end; ++i) {
-                Card& card = m_cards[i];
-                const QString name = cardName(card);
-                const QByteArray data = m_folder.read(name);
-                card.hash = contentHash(data);
-                card.uid = uidKeyOf(vdirCardRecord(data, name, m_folder.filePath(name)).uid);
-                card.known = m_known.find(card.uid);
-            }
-        });
+// In the order of their names, and looked up by UID.
+void SyncSides::sortCards() {
+    std::sort(
+        m_cards.begin(), m_cards.end(),
+        [this](const Card& a, const Card& b) { return nativeName(a) < nativeName(b); });
     m_cardsByUid =
         sortedByUid(m_cards.size(), [this](quint32 i) -> const UidKey& { return m_cards[i].uid; });
 }

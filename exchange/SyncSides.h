@@ -7,6 +7,9 @@
 #include <QString>
 
 #include <atomic>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <vector>
 
 namespace store {
@@ -29,13 +32,13 @@ public:
     // A contact or card not marked on an entry; known: its UID's entry, or VdirKnown::kNone.
     struct Contact {
         UidKey uid;
-        ContactHash hash;
+        ShortHash hash;
         qint64 id;
         qsizetype known;
     };
     struct Card {
         UidKey uid;
-        QByteArray hash; // contentHash of the file
+        ShortHash hash; // contentHash of the file
         FileStamp stamp;
         qsizetype known;
         qint64 nameOffset; // in the names' block
@@ -47,11 +50,19 @@ public:
               const QString& cardSuffix);
 
     // Of the entry known: the contact with its UID (0 for none), whether it is as recorded,
-    // whether the folder has a card of its UID, and whether that is the recorded file unchanged.
+    // whether the folder has a card of its UID, and whether that is the recorded file holding
+    // what it held; cardStamp() is its stamp now (another one when only that changed: looked at
+    // again, and the recorded one kept unless it is still the one the card was read with).
     qint64 contactOf(qsizetype known) const { return m_contactOf[size_t(known)]; }
     bool fileUnchanged(qsizetype known) const { return flags(known) & kFileUnchanged; }
     bool cardSeen(qsizetype known) const { return flags(known) & kCardSeen; }
-    bool cardUnchanged(qsizetype known) const { return flags(known) & kCardUnchanged; }
+    bool cardUnchanged(qsizetype known) const {
+        return flags(known) & (kCardUnchanged | kCardRestamped);
+    }
+    bool cardRestamped(qsizetype known) const { return flags(known) & kCardRestamped; }
+    FileStamp cardStamp(qsizetype known, const QString& fileName, const FileStamp& recorded) const;
+    // Whether any card holds what its entry recorded under another stamp (copied, touched).
+    bool anyRestamped() const { return !m_restamped.empty(); }
 
     // In the order of their ids; the cards in the order of their names.
     size_t contactCount() const { return m_contactStarts.back(); }
@@ -62,11 +73,19 @@ public:
     QString cardName(const Card& card) const;
 
 private:
-    enum Flag : quint8 { kFileUnchanged = 1, kCardSeen = 2, kCardUnchanged = 4 };
+    enum Flag : quint8 {
+        kFileUnchanged = 1,
+        kCardSeen = 2,
+        kCardUnchanged = 4,
+        kCardRestamped = 8
+    };
     quint8 flags(qsizetype known) const { return m_flags[size_t(known)].load(); }
     void scanFile();
     void listFolder();
-    void readCards();
+    void takeCard(QByteArrayView nativeName, const FileStamp& stamp);
+    bool holdsWhatWasRecorded(qsizetype known, const QString& fileName,
+                              const QByteArray& hash) const;
+    void sortCards();
     void checkContactUids(const std::vector<std::pair<UidKey, qint64>>& clashes);
     void checkCardUids();
     QByteArrayView nativeName(const Card& card) const;
@@ -85,6 +104,16 @@ private:
     std::vector<Card> m_cards;
     std::vector<quint32> m_cardsByUid;
     QByteArray m_names; // the cards' file names as the system spells them
+    // A card that holds what its entry recorded under a new stamp: the entry and a key of that
+    // stamp, 12 bytes, in blocks that are never copied as they grow (a copied folder has one
+    // for each card); by entry once the folder is listed.
+    struct Restamped {
+        quint32 entry;
+        quint32 stampKey[2];
+    };
+    std::deque<Restamped> m_restamped;
+    std::mutex m_holding; // of the cards, names and stamps as the listing's threads find them
+    std::vector<std::pair<QByteArray, std::exception_ptr>> m_unreadable; // by name
 };
 
 } // namespace exchange

@@ -22,8 +22,8 @@ UidKey uidKeyOf(QStringView uid) {
     return {qFromBigEndian<quint64>(digest.data()), qFromBigEndian<quint64>(digest.data() + 8)};
 }
 
-ContactHash contactHashOf(QByteArrayView hash) {
-    ContactHash bytes{};
+ShortHash shortHashOf(QByteArrayView hash) {
+    ShortHash bytes{};
     std::memcpy(bytes.data(), hash.data(), size_t(qMin<qsizetype>(hash.size(), bytes.size())));
     return bytes;
 }
@@ -42,7 +42,7 @@ VdirKnown::VdirKnown(const VdirFolder& folder)
     forEachStateChunk(
         m_file,
         [](const LineFile::Line& line, VdirEntry&& entry) {
-            return Entry{uidKeyOf(entry.uid), contactHashOf(entry.contactHash),
+            return Entry{uidKeyOf(entry.uid), shortHashOf(entry.contactHash),
                          cardKeyOf(QFile::encodeName(entry.fileName), entry.stamp), line.offset};
         },
         [this](std::vector<Entry>& entries) {

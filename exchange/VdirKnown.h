@@ -23,8 +23,9 @@ struct UidKey {
 };
 UidKey uidKeyOf(QStringView uid);
 
-using ContactHash = std::array<char, 16>;
-ContactHash contactHashOf(QByteArrayView hash); // of contactHash()'s bytes; zeros for none
+// A hash of 16 bytes (contactHash(), contentHash()) held without a QByteArray; zeros for none.
+using ShortHash = std::array<char, 16>;
+ShortHash shortHashOf(QByteArrayView hash);
 
 // A folder's state as a sync looks it up: by UID, and by the card file and stamp an entry
 // recorded (the card is then unchanged since). An entry is read again from the file when more
@@ -42,7 +43,7 @@ public:
     qsizetype find(const UidKey& uid) const;
     qsizetype findUnchanged(QByteArrayView nativeName, const FileStamp& stamp) const;
     const UidKey& uid(qsizetype index) const { return m_entries[size_t(index)].uid; }
-    const ContactHash& contactHash(qsizetype index) const {
+    const ShortHash& contactHash(qsizetype index) const {
         return m_entries[size_t(index)].contactHash;
     }
     VdirEntry entry(qsizetype index) const;
@@ -53,7 +54,7 @@ public:
 private:
     struct Entry {
         UidKey uid;
-        ContactHash contactHash;
+        ShortHash contactHash;
         quint64 cardKey; // of the file's name and stamp
         qint64 offset;   // of its line
     };

@@ -75,7 +75,7 @@ QString conflictNote(const ContactRecord& ours, const ContactRecord& theirs) {
     return lines.join(QLatin1Char('\n'));
 }
 
-QByteArray hashBytes(const ContactHash& hash) {
+QByteArray hashBytes(const ShortHash& hash) {
     return QByteArray(hash.data(), qsizetype(hash.size()));
 }
 
@@ -185,19 +185,28 @@ void SyncChanges::commitJournal() {
 void SyncChanges::finish(const VdirKnown& known, const SyncSides& sides) {
     if (m_folderChanges)
         applyToFolder();
-    if (m_newState)
+    if (m_newState || sides.anyRestamped())
         saveState(known, sides);
     m_folder.remove(journalName());
 }
 
-// The entries of the UIDs that needed no look are taken as they stand.
+// The entries of the UIDs that needed no step are taken as they stand, with a card's new stamp
+// where only that changed.
 void SyncChanges::saveState(const VdirKnown& known, const SyncSides& sides) {
+    VdirStateWriter& state = newState();
     known.forEachLine([&](QByteArrayView line, qsizetype entry) {
-        if (entry != VdirKnown::kNone && sides.contactOf(entry) != 0 &&
-            sides.fileUnchanged(entry) && sides.cardUnchanged(entry))
-            m_newState->addLine(line);
+        if (entry == VdirKnown::kNone || sides.contactOf(entry) == 0 ||
+            !sides.fileUnchanged(entry) || !sides.cardUnchanged(entry))
+            return;
+        if (!sides.cardRestamped(entry)) {
+            state.addLine(line);
+            return;
+        }
+        VdirEntry recorded = stateEntryOf(line, QString(), 0); // checked when it was read
+        recorded.stamp = sides.cardStamp(entry, recorded.fileName, recorded.stamp);
+        state.add(recorded);
     });
-    m_newState->commit();
+    state.commit();
 }
 
 class Sync {
@@ -288,30 +297,37 @@ void Sync::planContact(const VdirKnown& known, const SyncSides& sides, const Fil
         entryIndex != VdirKnown::kNone ? std::optional(known.entry(entryIndex)) : std::nullopt;
     std::optional<FolderSide> card;
     if (entry && sides.cardUnchanged(entryIndex))
-        card = FolderSide{entry->fileName, entry->itemHash, entry->stamp};
+        card = FolderSide{entry->fileName, entry->itemHash,
+                          sides.cardStamp(entryIndex, entry->fileName, entry->stamp)};
     else if (const SyncSides::Card* found = sides.card(uid))
-        card = FolderSide{sides.cardName(*found), found->hash, found->stamp};
+        card = FolderSide{sides.cardName(*found), hashBytes(found->hash), found->stamp};
     plan(entry ? entry->uid : contact(file).uid, entry ? &*entry : nullptr, &file,
          card ? &*card : nullptr);
 }
 
 void Sync::planCards(const VdirKnown& known, const SyncSides& sides) {
     // The unchanged cards of deleted contacts, merged by name into the cards read.
-    std::vector<std::pair<QByteArray, VdirEntry>> unchanged;
+    struct Unchanged {
+        QByteArray name;
+        VdirEntry entry;
+        FileStamp stamp;
+    };
+    std::vector<Unchanged> unchanged;
     for (qsizetype i = 0; i < known.size(); ++i) {
         if (sides.contactOf(i) == 0 && sides.cardUnchanged(i)) {
             VdirEntry entry = known.entry(i);
-            unchanged.emplace_back(QFile::encodeName(entry.fileName), std::move(entry));
+            const FileStamp stamp = sides.cardStamp(i, entry.fileName, entry.stamp);
+            unchanged.push_back({QFile::encodeName(entry.fileName), std::move(entry), stamp});
         }
     }
     std::sort(unchanged.begin(), unchanged.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+              [](const Unchanged& a, const Unchanged& b) { return a.name < b.name; });
     auto nextUnchanged = unchanged.cbegin();
     const auto planUnchangedUpTo = [&](const QByteArray* name) {
-        for (; nextUnchanged != unchanged.cend() && (!name || nextUnchanged->first < *name);
+        for (; nextUnchanged != unchanged.cend() && (!name || nextUnchanged->name < *name);
              ++nextUnchanged) {
-            const VdirEntry& entry = nextUnchanged->second;
-            const FolderSide card{entry.fileName, entry.itemHash, entry.stamp};
+            const VdirEntry& entry = nextUnchanged->entry;
+            const FolderSide card{entry.fileName, entry.itemHash, nextUnchanged->stamp};
             plan(entry.uid, &entry, nullptr, &card);
         }
     };
@@ -327,7 +343,7 @@ void Sync::planCards(const VdirKnown& known, const SyncSides& sides) {
         const std::optional<VdirEntry> entry = found.known != VdirKnown::kNone
                                                    ? std::optional(known.entry(found.known))
                                                    : std::nullopt;
-        const FolderSide card{name, found.hash, found.stamp};
+        const FolderSide card{name, hashBytes(found.hash), found.stamp};
         plan(entry ? entry->uid : cardRecord(name).uid, entry ? &*entry : nullptr, nullptr, &card);
     }
     planUnchangedUpTo(nullptr);

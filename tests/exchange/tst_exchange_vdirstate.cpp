@@ -64,7 +64,7 @@ QList<VdirEntry> foundByKey(const VdirKnown& known, const QList<VdirEntry>& entr
         if (byUid == VdirKnown::kNone)
             continue;
         if (known.findUnchanged(QFile::encodeName(e.fileName), e.stamp) != byUid ||
-            known.contactHash(byUid) != contactHashOf(e.contactHash))
+            known.contactHash(byUid) != shortHashOf(e.contactHash))
             return {};
         found.append(known.entry(byUid));
     }

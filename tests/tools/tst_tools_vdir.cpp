@@ -92,6 +92,7 @@ private slots:
     void folderExportWritesOnlyWhatChangedAndRemovesOnlyItsOwn();
 
     void syncCarriesEachSidesChangesToTheOther();
+    void aCopiedFolderIsReadOnceAndItsNewStampsKept();
     void syncKeepsAContactWithLoansAndBothVersionsOfAConflict();
     void syncKeepsWhatAPhoneAddedToACard();
     void dryRunChangesNothing();
@@ -349,6 +350,32 @@ void tst_tools_vdir::syncCarriesEachSidesChangesToTheOther() {
          "deleted; 0 conflicts, 0 kept");
     QCOMPARE(stamps(path("a/cards")), folder);
     QCOMPARE(fileContents(), file);
+}
+
+// A copy gives every card a new inode: each is read again, and one that holds what the state
+// recorded is not taken for a change; the state then records the new stamps, so the next run
+// reads none and writes nothing.
+void tst_tools_vdir::aCopiedFolderIsReadOnceAndItsNewStampsKept() {
+    create(20);
+    sync("to the folder 20 added, 0 changed, 0 deleted; to the file 0 added, 0 changed, 0 "
+         "deleted; 0 conflicts, 0 kept");
+    QVERIFY(QProcess::execute("cp", {"-a", path("a/cards"), path("a/copy")}) == 0);
+    QVERIFY(QDir(path("a/cards")).removeRecursively());
+    QVERIFY(QDir().rename(path("a/copy"), path("a/cards")));
+    const QString changed = cardWith(path("a/cards"), "TEL:");
+    QByteArray card = contentsOf(changed);
+    card.replace("END:VCARD", "NOTE:from the copy\r\nEND:VCARD");
+    writeWholeFile(changed, card);
+    execute("UPDATE danni SET tel = 'in the file' WHERE id = (SELECT max(id) FROM danni)");
+    const QByteArray state = contentsOf(path("a/cards/.contactdb-state"));
+
+    sync("to the folder 0 added, 1 changed, 0 deleted; to the file 0 added, 1 changed, 0 "
+         "deleted; 0 conflicts, 0 kept");
+    QVERIFY(contentsOf(path("a/cards/.contactdb-state")) != state);
+    const QStringList folder = stamps(path("a/cards"));
+    sync("to the folder 0 added, 0 changed, 0 deleted; to the file 0 added, 0 changed, 0 "
+         "deleted; 0 conflicts, 0 kept");
+    QCOMPARE(stamps(path("a/cards")), folder);
 }
 
 void tst_tools_vdir::syncKeepsAContactWithLoansAndBothVersionsOfAConflict() {
