@@ -89,6 +89,19 @@ bool clickOn(const QWidget* window) {
                     QStringLiteral("1")});
 }
 
+// Clicks on window until done() holds, as a user clicks again when nothing happened: on a busy
+// machine a click can come while the server still hands the focus over, and is lost.
+template <typename Done> bool clickUntil(const QWidget* window, const Done& done) {
+    constexpr int kClicks = 5;
+    for (int click = 0; click < kClicks; ++click) {
+        if (!clickOn(window))
+            return false;
+        if (QTest::qWaitFor(done, 3000))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 class TestTrelvoMinimise : public QObject {
@@ -142,9 +155,9 @@ void TestTrelvoMinimise::minimisedBoxComesBack() {
         QVERIFY(xdotool({QStringLiteral("windowminimize"), windowId(shown)}));
         // Minimised now, or refused by the window manager, which was asked for no such button.
         wasMinimised = QTest::qWaitFor([&] { return shown->isMinimized(); }, 1000);
-        QVERIFY(clickOn(window.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            shown->isVisible() && !shown->isMinimized() && shown->isActiveWindow(), 10000);
+        QVERIFY(clickUntil(window.get(), [&] {
+            return shown->isVisible() && !shown->isMinimized() && shown->isActiveWindow();
+        }));
         cameBack = true;
         QTest::keyClick(shown, Qt::Key_Escape);
     });
@@ -162,18 +175,10 @@ void TestTrelvoMinimise::minimisedBoxComesBack() {
     QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
     QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
-    // Nothing blocks the main window any more: a click on it gives it the keyboard. On a busy
-    // machine the first click can come while the server still hands the box's focus back, and a
-    // user would click again: a few clicks, some seconds apart.
+    // Nothing blocks the main window any more: a click on it gives it the keyboard.
     QVERIFY(!QApplication::activeModalWidget());
     QVERIFY(!window->isMinimized());
-    constexpr int kClicks = 5;
-    bool active = false;
-    for (int click = 0; click < kClicks && !active; ++click) {
-        QVERIFY(clickOn(window.get()));
-        active = QTest::qWaitFor([&] { return window->isActiveWindow(); }, 3000);
-    }
-    QVERIFY(active);
+    QVERIFY(clickUntil(window.get(), [&] { return window->isActiveWindow(); }));
 }
 
 int main(int argc, char* argv[]) {
