@@ -23,32 +23,35 @@ quint64 stampKeyOf(const FileStamp& stamp) {
     return qHashMulti(QHashSeed::globalSeed(), stamp.size, stamp.modifiedNs, stamp.inode);
 }
 
-// Numbers 0..count-1 sorted by the UID of each, then by the number: of one UID the first first.
-template <typename UidOf> std::vector<quint32> sortedByUid(size_t count, const UidOf& uidOf) {
+// Numbers 0..count-1 sorted by the UID of what at(number) gives, then by the number: of one
+// UID the first first.
+template <typename At> std::vector<quint32> sortedByUid(size_t count, const At& at) {
     std::vector<quint32> sorted(count);
     for (size_t i = 0; i < count; ++i)
         sorted[i] = quint32(i);
-    std::sort(sorted.begin(), sorted.end(), [&uidOf](quint32 a, quint32 b) {
-        const UidKey& ua = uidOf(a);
-        const UidKey& ub = uidOf(b);
+    std::sort(sorted.begin(), sorted.end(), [&at](quint32 a, quint32 b) {
+        const UidKey& ua = at(a).uid;
+        const UidKey& ub = at(b).uid;
         return ua != ub ? ua < ub : a < b;
     });
     return sorted;
 }
 
-template <typename Held, typename UidOf>
-const Held* findByUid(const std::vector<Held>& held, const std::vector<quint32>& sorted,
-                      const UidKey& uid, const UidOf& uidOf) {
+// What at(number) gives for the first number of sorted whose UID is uid; none when none has it.
+template <typename At>
+auto findByUid(const std::vector<quint32>& sorted, const UidKey& uid, const At& at)
+    -> decltype(&at(0)) {
     const auto it = std::lower_bound(sorted.cbegin(), sorted.cend(), uid,
-                                     [&](quint32 i, const UidKey& key) { return uidOf(i) < key; });
-    return it != sorted.cend() && uidOf(*it) == uid ? &held[*it] : nullptr;
+                                     [&](quint32 i, const UidKey& key) { return at(i).uid < key; });
+    return it != sorted.cend() && at(*it).uid == uid ? &at(*it) : nullptr;
 }
 
 // Of the UIDs held more than once, the one whose second holder comes first: the clash a pass in
-// that order would meet first. holders: (UID, holder) pairs.
+// that order would meet first. holders: (UID, holder) pairs, a pair found twice counted once.
 template <typename Holder>
 std::pair<Holder, Holder> firstClash(std::vector<std::pair<UidKey, Holder>> holders) {
     std::sort(holders.begin(), holders.end());
+    holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
     std::pair<Holder, Holder> first;
     bool found = false;
     for (size_t i = 0; i + 1 < holders.size(); ++i) {
@@ -126,10 +129,8 @@ void SyncSides::scanFile() {
         });
     for (const std::vector<Contact>& piece : pieces)
         m_contactStarts.push_back(m_contactStarts.back() + piece.size());
-    const auto uidOf = [this](quint32 i) -> const UidKey& {
-        return contactAt(i).uid;
-    };
-    m_contactsByUid = sortedByUid(contactCount(), uidOf);
+    m_contactsByUid =
+        sortedByUid(contactCount(), [this](quint32 i) -> const Contact& { return contactAt(i); });
     for (size_t i = 0; i + 1 < m_contactsByUid.size(); ++i) {
         const Contact& a = contactAt(m_contactsByUid[i]);
         const Contact& b = contactAt(m_contactsByUid[i + 1]);
@@ -143,10 +144,7 @@ void SyncSides::scanFile() {
 void SyncSides::checkContactUids(const std::vector<std::pair<UidKey, qint64>>& clashes) {
     if (clashes.empty())
         return;
-    std::vector<std::pair<UidKey, qint64>> holders = clashes;
-    std::sort(holders.begin(), holders.end());
-    holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
-    const auto [first, second] = firstClash(holders);
+    const auto [first, second] = firstClash(clashes);
     const std::optional<ContactRecord> contact = contactForExport(m_connection, second);
     throw store::Error(QStringLiteral("the contacts %1 and %2 have the same UID %3; remove "
                                       "the \"UID:\" line from the notes of one of them")
@@ -235,7 +233,7 @@ void SyncSides::sortCards() {
         m_cards.begin(), m_cards.end(),
         [this](const Card& a, const Card& b) { return nativeName(a) < nativeName(b); });
     m_cardsByUid =
-        sortedByUid(m_cards.size(), [this](quint32 i) -> const UidKey& { return m_cards[i].uid; });
+        sortedByUid(m_cards.size(), [this](quint32 i) -> const Card& { return m_cards[i]; });
 }
 
 // Two cards of one UID: two read here, or one read here and the file its entry recorded.
@@ -260,9 +258,7 @@ void SyncSides::checkCardUids() {
         if (known != VdirKnown::kNone && cardUnchanged(known))
             holders.emplace_back(uid, QFile::encodeName(m_known.entry(known).fileName));
     }
-    std::sort(holders.begin(), holders.end());
-    holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
-    const auto [first, second] = firstClash(holders);
+    const auto [first, second] = firstClash(std::move(holders));
     const QString secondName = QFile::decodeName(second);
     throw store::Error(QStringLiteral("%1 and %2 hold the same UID %3; a vdir holds one "
                                       "card per UID")
@@ -280,15 +276,13 @@ const SyncSides::Contact& SyncSides::contactAt(size_t index) const {
 }
 
 const SyncSides::Contact* SyncSides::contact(const UidKey& uid) const {
-    const auto it =
-        std::lower_bound(m_contactsByUid.cbegin(), m_contactsByUid.cend(), uid,
-                         [this](quint32 i, const UidKey& key) { return contactAt(i).uid < key; });
-    return it != m_contactsByUid.cend() && contactAt(*it).uid == uid ? &contactAt(*it) : nullptr;
+    return findByUid(
+        m_contactsByUid, uid, [this](quint32 i) -> const Contact& { return contactAt(i); });
 }
 
 const SyncSides::Card* SyncSides::card(const UidKey& uid) const {
     return findByUid(
-        m_cards, m_cardsByUid, uid, [this](quint32 i) -> const UidKey& { return m_cards[i].uid; });
+        m_cardsByUid, uid, [this](quint32 i) -> const Card& { return m_cards[i]; });
 }
 
 } // namespace exchange

@@ -42,7 +42,6 @@ VdirStateFile::VdirStateFile(const VdirFolder& folder)
         },
         [this](std::vector<Slot>& lines) {
             m_slots.insert(m_slots.end(), lines.begin(), lines.end());
-            m_lineCount = m_slots.size();
         });
     std::sort(m_slots.begin(), m_slots.end(), [](const Slot& a, const Slot& b) {
         return a.uidHash != b.uidHash ? a.uidHash < b.uidHash : a.offset < b.offset;
@@ -59,7 +58,7 @@ QByteArray VdirStateFile::lineAt(qint64 offset) const {
 
 // Lines of one UID have the same hash and lie side by side in the index, the later last.
 void VdirStateFile::markSuperseded() {
-    m_superseded.assign(size_t(m_lineCount), false);
+    m_superseded.assign(m_slots.size(), false);
     for (size_t i = 0; i + 1 < m_slots.size(); ++i) {
         if (m_slots[i].uidHash != m_slots[i + 1].uidHash)
             continue;

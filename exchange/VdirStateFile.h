@@ -1,13 +1,13 @@
 #pragma once
 
 #include "LineFile.h"
+#include "ParallelSlices.h"
 #include "VdirState.h"
 
 #include <functional>
 #include <optional>
+#include <type_traits>
 #include <vector>
-
-#include "ParallelSlices.h"
 
 namespace exchange {
 
@@ -38,7 +38,7 @@ public:
 
     explicit VdirStateFile(const VdirFolder& folder);
     // The lines after the header.
-    qsizetype lineCount() const { return m_lineCount; }
+    qsizetype lineCount() const { return qsizetype(m_slots.size()); }
     std::optional<Found> find(const QString& uid) const;
     // The entry of the line at place, as find() or forEach() gave it.
     VdirEntry entryAt(const Place& place) const;
@@ -55,7 +55,6 @@ private:
     void markSuperseded();
 
     LineFile m_file;
-    qsizetype m_lineCount = 0;
     std::vector<Slot> m_slots;      // by the hash of the UID's field, then by offset
     std::vector<bool> m_superseded; // by line: a later line has its UID
 };
